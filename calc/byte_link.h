@@ -1,0 +1,52 @@
+#pragma once
+// The calculator's side of the byte exchange: one byte at a time over the two wires, as the
+// calculator does it, with a time-out on every wait (the calculator gives up; the PC does not).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/ports/virtual_cable.h"
+
+namespace lp {
+
+class CalcByteLink {
+ public:
+  using Duration = std::chrono::steady_clock::duration;
+
+  explicit CalcByteLink(CableLines calc_end) : lines_(calc_end) {}
+
+  // Every wait ends after this long without the awaited wire state.
+  void set_timeout(Duration timeout) { timeout_ = timeout; }
+  Duration timeout() const { return timeout_; }
+  // A flag that, once set, makes every wait give up at once (the owner shutting down).
+  void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
+  // Sends one byte; false when the PC did not answer a bit in time (see failure()).
+  bool Send(uint8_t byte);
+  // Receives one byte. The wait for its first bit lasts first_bit_timeout (zero: the usual
+  // time-out; Forever(): until cancelled), every later wait the usual time-out.
+  bool Receive(uint8_t& byte, Duration first_bit_timeout = Duration::zero());
+  static constexpr Duration Forever() { return Duration::max(); }
+
+  // What the last failed Send or Receive waited for, for a report.
+  const std::string& failure() const { return failure_; }
+  // True when the last failure came from the cancel flag rather than a time-out.
+  bool cancelled() const { return cancelled_; }
+
+  // Lets go of both lines.
+  void Release() { lines_.Pull(0); }
+
+ private:
+  template <class Ready>
+  bool WaitFor(Ready ready, Duration timeout, const char* what, int bit);
+
+  CableLines lines_;
+  Duration timeout_ = std::chrono::seconds(3);
+  const std::atomic<bool>* cancel_ = nullptr;
+  std::string failure_;
+  bool cancelled_ = false;
+};
+
+}  // namespace lp

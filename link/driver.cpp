@@ -1,0 +1,76 @@
+// The link cable driver: one byte at a time over the two wires, a four-step handshake per bit,
+// least significant bit first. Every wait polls lpt_in, takes a pump step between polls and gives
+// up once Linking is 0. Only the calculator's side has time-outs; the PC waits until Stop.
+
+#include "platform/port.h"
+#include "ui/ttdlg.h"
+
+namespace lp {
+namespace {
+
+// Polls lpt_in until ready(value) holds; false once Linking was found cleared after a pump step.
+template <class Ready>
+bool Await(TTDlg& dlg, Ready ready, uint8_t& value) {
+  for (;;) {
+    value = PortIn(dlg.lpt_in);
+    if (ready(value)) return true;
+    PumpStep(dlg.LoopMsg);
+    if (!dlg.Linking) return false;
+  }
+}
+
+template <class Ready>
+bool Await(TTDlg& dlg, Ready ready) {
+  uint8_t value;
+  return Await(dlg, ready, value);
+}
+
+// The pause after each received bit: count iterations of a loop that the optimiser must keep.
+void Pause(int16_t count) {
+  for (int16_t n = 0; n < count; ++n) asm volatile("");
+}
+
+}  // namespace
+
+void TTDlg::Put82(unsigned char data) {
+  if (!Linking) return;
+  for (int bit = 0; bit < 8; ++bit, data >>= 1) {
+    // A 1 pulls line A and the calculator answers on line B; a 0 the other way round.
+    const uint8_t pull = (data & 1) ? kPullA : kPullB;
+    const uint8_t answer = (data & 1) ? kLineB : kLineA;
+    PortOut(lpt_out, pull);
+    if (!Await(*this, [answer](uint8_t in) { return (in & answer) == 0; })) return;
+    PortOut(lpt_out, kRelease);
+    if (!Await(*this, [answer](uint8_t in) { return (in & answer) != 0; })) return;
+  }
+}
+
+unsigned char TTDlg::Get82() {
+  if (!Linking) return 0xFF;
+  unsigned char data = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    uint8_t v;
+    if (!Await(*this, [](uint8_t in) { return (in & 0x30) != 0x30; }, v)) return 0xFF;
+    v &= 0x30;
+    // Line A pulled alone is a 1; line B, or both wires pulled, a 0. The acknowledgement pulls
+    // the other wire until the calculator lets go of its own.
+    const bool one = v == kLineB;
+    data = static_cast<unsigned char>((data >> 1) | (one ? 0x80 : 0));
+    const uint8_t own = one ? kLineA : kLineB;
+    PortOut(lpt_out, one ? kPullB : kPullA);
+    if (!Await(*this, [own](uint8_t in) { return (in & own) != 0; })) return 0xFF;
+    PortOut(lpt_out, kRelease);
+    Pause(iSpeed);
+  }
+  return data;
+}
+
+void TTDlg::PutBytes(const unsigned char* buf, int16_t n) {
+  for (int16_t k = 0; k < n; ++k) Put82(buf[k]);
+}
+
+void TTDlg::GetBytes(unsigned char* buf, int16_t n) {
+  for (int16_t k = 0; k < n; ++k) buf[k] = Get82();
+}
+
+}  // namespace lp

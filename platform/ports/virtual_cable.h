@@ -1,0 +1,84 @@
+#pragma once
+// The virtual cable: two bytes that both ends share. Byte 0 holds the pulls of the PC's end,
+// byte 1 those of the calculator's; in each, bit 0 set pulls line A and bit 1 set pulls line B.
+// Each end stores only its own byte, as one atomic byte store, and reads both. A line reads
+// released while neither end pulls it. The bytes live in memory (one process, the calculator on a
+// thread) or in a small file that both processes map shared.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/port.h"
+
+namespace lp {
+
+enum class CableEnd : uint8_t { kPc = 0, kCalc = 1 };
+
+constexpr uint8_t kPullsA = 1;  // bit of a pull byte: line A
+constexpr uint8_t kPullsB = 2;  // bit of a pull byte: line B
+
+// A view of the two shared bytes from one end.
+class CableLines {
+ public:
+  CableLines(uint8_t* bytes, CableEnd end) : bytes_(bytes), own_(static_cast<uint8_t>(end)) {}
+
+  void Pull(uint8_t pulls) {
+    std::atomic_ref<uint8_t>(bytes_[own_]).store(pulls, std::memory_order_release);
+  }
+  // The lines that either end pulls, as pull bits.
+  uint8_t Pulled() const {
+    return std::atomic_ref<uint8_t>(bytes_[0]).load(std::memory_order_acquire) |
+           std::atomic_ref<uint8_t>(bytes_[1]).load(std::memory_order_acquire);
+  }
+  CableLines Other() const { return CableLines(bytes_, static_cast<CableEnd>(own_ ^ 1)); }
+
+ private:
+  uint8_t* bytes_;
+  uint8_t own_;
+};
+
+// The cable in memory, for tests in one process.
+class MemoryCable {
+ public:
+  CableLines End(CableEnd end) { return CableLines(bytes_, end); }
+
+ private:
+  alignas(8) uint8_t bytes_[2] = {0, 0};
+};
+
+// The cable in a shared file. Whichever end opens it first creates it, two zero bytes long.
+class FileCable {
+ public:
+  // Maps the file at path; on failure returns nullptr and says why in error, naming the file.
+  static std::unique_ptr<FileCable> Open(const std::string& path, std::string& error);
+  ~FileCable();
+  FileCable(const FileCable&) = delete;
+  FileCable& operator=(const FileCable&) = delete;
+
+  CableLines End(CableEnd end) { return CableLines(bytes_, end); }
+  const std::string& path() const { return path_; }
+
+ private:
+  FileCable(std::string path, uint8_t* bytes) : path_(std::move(path)), bytes_(bytes) {}
+  std::string path_;
+  uint8_t* bytes_;
+};
+
+// The PC's end as a Port: output value 3 pulls nothing, 2 line A, 1 line B (a 0 bit pulls its
+// line); the input reads 0x20 while line A is released and 0x10 while line B is.
+class VirtualCablePort final : public Port {
+ public:
+  explicit VirtualCablePort(CableLines pc_end) : lines_(pc_end) {}
+  void Out(uint16_t, uint8_t value) override { lines_.Pull(static_cast<uint8_t>(~value & 3)); }
+  uint8_t In(uint16_t) override {
+    const uint8_t pulled = lines_.Pulled();
+    return static_cast<uint8_t>(((pulled & kPullsA) ? 0 : kLineA) | ((pulled & kPullsB) ? 0 : kLineB));
+  }
+
+ private:
+  CableLines lines_;
+};
+
+}  // namespace lp

@@ -1,0 +1,29 @@
+#pragma once
+// The pump step: what a wait of the link does between two polls to keep the window alive.
+
+#include <cstdint>
+
+namespace lp {
+
+// The record of one fetched window message.
+struct MSG {
+  uint32_t message = 0;
+};
+
+// The windowing side of the platform that the pump step needs. The Qt backend processes pending
+// events; the headless backend calls the hook that a test set.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  // Fetches at most one pending message into msg without waiting; true if one was fetched.
+  virtual bool PeekMessage(MSG& msg) = 0;
+  virtual void DispatchMessage(const MSG& msg) = 0;
+};
+
+// The pump that PumpStep uses; not owned. nullptr selects one with nothing pending.
+void SetEventPump(EventPump* pump);
+
+// Fetches at most one pending message into msg and, if there was one, dispatches it.
+void PumpStep(MSG& msg);
+
+}  // namespace lp

@@ -1,0 +1,52 @@
+#pragma once
+// TTDlg, the program's one dialog. It owns all state of the program; its operations are defined in
+// the folder of their subsystem: link/ the byte exchange, transfer/ the transfers, ui/ the rest.
+
+#include <cstdint>
+
+#include "platform/dialog.h"
+#include "platform/files.h"
+#include "platform/pump.h"
+
+namespace lp {
+
+class TTDlg : public TDialog {
+ public:
+  explicit TTDlg(char* filePath);
+
+  // The link cable driver (link/driver.cpp).
+  void Put82(unsigned char data);
+  unsigned char Get82();
+  void PutBytes(const unsigned char* buf, int16_t n);
+  void GetBytes(unsigned char* buf, int16_t n);
+
+  // The fields, in their order and with their widths.
+  char* FilePath;             // the creator's 80-character buffer
+  char PathName[80];          // the browser's working path
+  char Extension[5];          // default extension of an accepted name; always empty
+  char FileSpec[85];          // the file filter of the lists
+  unsigned char Data[32000];  // the packets sent and received, from the length word on
+  unsigned char Buf[255];     // short replies and small pieces
+  HFILE Fd = HFILE_ERROR;     // the transfer's open file; HFILE_ERROR while none is open
+  int16_t len = 0;
+  int16_t i = 0;
+  int16_t a = 0;
+  int16_t done = 0;
+  int16_t parts = 1;
+  int16_t backup = 0;
+  uint16_t chksum = 0;
+  int32_t flen = 0;
+  OFSTRUCT fInfo;
+  int16_t Sending = 0;
+  int16_t Linking = 0;
+  int16_t MulSending = 0;
+  MSG LoopMsg;
+  char fname[100];
+  int16_t lpt_out = 0;
+  int16_t lpt_in = 0;
+  int16_t iSpeed = 0;
+  uint8_t pc2ti = 0;
+  char tmp[255];
+};
+
+}  // namespace lp
