@@ -1,0 +1,21 @@
+#pragma once
+// The message for a link device that cannot be opened or set up: the device, the system's reason
+// and what the user can do about it.
+
+#include <string>
+
+#include "platform/ports/device_io.h"
+
+namespace lp {
+
+enum class DeviceKind { kParallel, kSerial, kUsbSerial };
+
+// "Cannot <action> <path>: <reason>. <remedy>" for the errno value error (positive). io is asked
+// who owns the device when access is refused.
+std::string DeviceError(DeviceIo& io, DeviceKind kind, const std::string& action,
+                        const std::string& path, int error);
+
+// An I/O address as messages show it: "0x378".
+std::string HexAddress(int address);
+
+}  // namespace lp

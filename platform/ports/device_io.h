@@ -1,0 +1,38 @@
+#pragma once
+// The system calls that the hardware ports make, behind one interface, so that what each port does
+// with them can be checked against a fake without a cable or the privilege to touch one.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+namespace lp {
+
+// Every call that can fail returns 0 or more on success and minus the errno value on failure.
+class DeviceIo {
+ public:
+  virtual ~DeviceIo() = default;
+
+  virtual int Open(const std::string& path, int flags) = 0;
+  virtual void Close(int fd) = 0;
+  // arg points at the request's argument (nullptr for a request without one).
+  virtual int Ioctl(int fd, unsigned long request, void* arg) = 0;
+  virtual int GetTermios(int fd, termios& settings) = 0;
+  virtual int SetTermios(int fd, const termios& settings) = 0;
+  virtual int Stat(const std::string& path, struct stat& info) = 0;
+  // The name of a group, empty when the system knows none for gid.
+  virtual std::string GroupName(gid_t gid) = 0;
+
+  // Direct port I/O: grant or drop access to one I/O address, then read and write it.
+  virtual int IoPerm(uint16_t address, bool on) = 0;
+  virtual void OutB(uint16_t address, uint8_t value) = 0;
+  virtual uint8_t InB(uint16_t address) = 0;
+};
+
+// The calls of this system. Lives for the whole program.
+DeviceIo& SystemDeviceIo();
+
+}  // namespace lp

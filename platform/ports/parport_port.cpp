@@ -1,0 +1,47 @@
+#include "platform/ports/parport_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+// After sys/ioctl.h, which it needs.
+#include <linux/ppdev.h>
+
+#include "platform/ports/device_error.h"
+
+namespace lp {
+
+std::unique_ptr<ParportPort> ParportPort::Open(DeviceIo& io, const std::string& path,
+                                               std::string& error) {
+  const int fd = io.Open(path, O_RDWR);
+  if (fd < 0) {
+    error = DeviceError(io, DeviceKind::kParallel, "open", path, -fd);
+    return nullptr;
+  }
+  // No PPEXCL: it refuses the claim whenever another driver has merely registered the port, and
+  // the printer driver lp registers every port it finds although it holds one only while it
+  // prints. A shared claim is enough: while we hold it, nobody else drives the lines.
+  const int claimed = io.Ioctl(fd, PPCLAIM, nullptr);
+  if (claimed < 0) {
+    error = DeviceError(io, DeviceKind::kParallel, "claim", path, -claimed);
+    io.Close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<ParportPort>(new ParportPort(io, fd));
+}
+
+ParportPort::~ParportPort() {
+  io_.Ioctl(fd_, PPRELEASE, nullptr);
+  io_.Close(fd_);
+}
+
+void ParportPort::Out(uint16_t, uint8_t value) {
+  unsigned char data = value & 3;
+  io_.Ioctl(fd_, PPWDATA, &data);
+}
+
+uint8_t ParportPort::In(uint16_t) {
+  unsigned char status = 0xFF;
+  if (io_.Ioctl(fd_, PPRSTATUS, &status) < 0) return 0xFF;
+  return status;
+}
+
+}  // namespace lp
