@@ -1,7 +1,24 @@
 #pragma once
 // File access under the names the transfers use: OpenFile, _lread, _lwrite, _llseek, _lclose.
-// Names are relative to the current directory; "/" separates.
+// Names are relative to the current directory; "/" separates; there are no drives.
+//
+// OpenFile modes:
+//   OF_READ                  open an existing file for reading only
+//   OF_READWRITE             open an existing file for reading and writing
+//   OF_CREATE | OF_READWRITE create the file (mode 0666 less the umask), or truncate it
+//   OF_EXIST                 only test that a file (not a directory) exists; nothing stays open;
+//                            returns 0 when it does
+//   OF_PARSE                 open nothing; put the fully qualified path of the name into
+//                            info.szPathName (see QualifyPath)
+// Except for OF_PARSE, when the exact name does not exist, the one file of its directory whose name
+// matches the last part of the name without regard to ASCII case is used instead (the browser shows
+// names in lower case, received files are named in upper case). When several files match, the first
+// in byte order (strcmp) wins, so the choice does not depend on the order of the directory. So
+// OF_CREATE truncates the file that OF_EXIST found, as the overwrite question told the user.
+// On success info.szPathName holds the full path of the file actually used. The handle is the
+// descriptor; one that does not fit a HFILE is closed and the open fails. Failures return -1.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lp {
@@ -21,9 +38,20 @@ constexpr uint16_t OF_CREATE = 0x1000;
 constexpr uint16_t OF_EXIST = 0x4000;
 
 HFILE OpenFile(const char* name, OFSTRUCT& info, uint16_t mode);
+
+// The number of bytes moved: _lread stops early only at the end of the file or on an error,
+// _lwrite only on an error. Interrupted calls are retried.
 uint16_t _lread(HFILE fd, void* buf, uint16_t count);
 uint16_t _lwrite(HFILE fd, const void* buf, uint16_t count);
+// origin 0 from the start, 1 from the current position, 2 from the end; the new position, or -1.
 int32_t _llseek(HFILE fd, int32_t offset, int origin);
+// 0, or -1 when fd is not an open handle.
 HFILE _lclose(HFILE fd);
+
+// The fully qualified form of name, resolved lexically: relative names are taken from the current
+// directory, "." and ".." are resolved (".." of the root is the root), repeated "/" are folded and a
+// trailing "/" is kept. Nothing needs to exist. False (out untouched) for a name that cannot be a
+// path: null or empty, a part longer than 255 bytes, or a result that does not fit in outSize.
+bool QualifyPath(const char* name, char* out, size_t outSize);
 
 }  // namespace lp

@@ -1,0 +1,179 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lp {
+namespace {
+
+constexpr size_t kMaxPart = 255;
+
+bool ExistsAsFile(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (AsciiLower(a[k]) != AsciiLower(b[k])) return false;
+  return true;
+}
+
+// The name of an existing non-directory entry that matches name without regard to case, with name's
+// directory part in front; empty when there is none. Ties go to the first in byte order.
+std::string MatchIgnoringCase(const std::string& name) {
+  size_t slash = name.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base.empty()) return {};
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view entry = e->d_name;
+    if (!EqualIgnoringCase(entry, base)) continue;
+    if (!ExistsAsFile((dir + std::string(entry)).c_str())) continue;
+    if (best.empty() || entry < std::string_view(best)) best = entry;
+  }
+  ::closedir(d);
+  return best.empty() ? std::string() : dir + best;
+}
+
+// The name to open: name itself when it exists, else its one match without regard to case.
+std::string ExistingName(const char* name) {
+  if (ExistsAsFile(name)) return name;
+  std::string match = MatchIgnoringCase(name);
+  return match.empty() ? std::string(name) : match;
+}
+
+HFILE AsHandle(int fd) {
+  if (fd < 0) return HFILE_ERROR;
+  if (fd > INT16_MAX) {
+    ::close(fd);
+    return HFILE_ERROR;
+  }
+  return static_cast<HFILE>(fd);
+}
+
+}  // namespace
+
+bool QualifyPath(const char* name, char* out, size_t outSize) {
+  if (!name || !*name || !out) return false;
+  std::string_view text = name;
+  std::vector<std::string_view> parts;
+  std::string cwd;
+  if (text.front() != '/') {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return false;
+    cwd = buf;
+  }
+  auto addParts = [&parts](std::string_view s) {
+    size_t pos = 0;
+    while (pos <= s.size()) {
+      size_t end = s.find('/', pos);
+      if (end == std::string_view::npos) end = s.size();
+      std::string_view part = s.substr(pos, end - pos);
+      if (part.size() > kMaxPart) return false;
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      pos = end + 1;
+    }
+    return true;
+  };
+  if (!addParts(cwd) || !addParts(text)) return false;
+
+  std::string result;
+  for (std::string_view part : parts) {
+    result += '/';
+    result += part;
+  }
+  if (result.empty() || text.back() == '/') result += '/';
+  if (result.size() >= outSize) return false;
+  std::memcpy(out, result.c_str(), result.size() + 1);
+  return true;
+}
+
+HFILE OpenFile(const char* name, OFSTRUCT& info, uint16_t mode) {
+  if (!name || !*name) return HFILE_ERROR;
+  if (mode & OF_PARSE) return QualifyPath(name, info.szPathName, sizeof info.szPathName) ? 0 : HFILE_ERROR;
+
+  std::string path = ExistingName(name);
+  if (mode & OF_EXIST) {
+    if (!ExistsAsFile(path.c_str())) return HFILE_ERROR;
+    QualifyPath(path.c_str(), info.szPathName, sizeof info.szPathName);
+    return 0;
+  }
+
+  int flags = O_CLOEXEC;
+  if (mode & OF_CREATE) flags |= O_RDWR | O_CREAT | O_TRUNC;
+  else flags |= (mode & OF_READWRITE) ? O_RDWR : O_RDONLY;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // O_RDONLY opens a directory too
+    ::close(fd);
+    return HFILE_ERROR;
+  }
+  HFILE h = AsHandle(fd);
+  if (h != HFILE_ERROR) QualifyPath(path.c_str(), info.szPathName, sizeof info.szPathName);
+  return h;
+}
+
+uint16_t _lread(HFILE fd, void* buf, uint16_t count) {
+  auto* p = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<uint16_t>(done);
+}
+
+uint16_t _lwrite(HFILE fd, const void* buf, uint16_t count) {
+  const auto* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<uint16_t>(done);
+}
+
+int32_t _llseek(HFILE fd, int32_t offset, int origin) {
+  int whence;
+  switch (origin) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return -1;
+  }
+  off_t pos = ::lseek(fd, offset, whence);
+  if (pos < 0 || pos > INT32_MAX) return -1;
+  return static_cast<int32_t>(pos);
+}
+
+HFILE _lclose(HFILE fd) { return ::close(fd) == 0 ? 0 : HFILE_ERROR; }
+
+}  // namespace lp

@@ -1,0 +1,196 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace lp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh directory, the current one for its duration.
+class FileServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/linkpad-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = fs::canonical(pattern).string();
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+  static std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+  fs::path old_;
+  OFSTRUCT info{};
+};
+
+TEST_F(FileServices, CreateWriteSeekRead) {
+  HFILE fd = OpenFile("NEW.82P", info, OF_CREATE | OF_READWRITE);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::string(info.szPathName), dir_ + "/NEW.82P");
+  EXPECT_EQ(_lwrite(fd, "abcdefgh", 8), 8);
+  EXPECT_EQ(_llseek(fd, 2, 0), 2);
+  EXPECT_EQ(_lwrite(fd, "XY", 2), 2);
+  EXPECT_EQ(_llseek(fd, 0, 2), 8);
+  EXPECT_EQ(_llseek(fd, -3, 1), 5);
+  EXPECT_EQ(_llseek(fd, 0, 7), -1);
+  EXPECT_EQ(_llseek(fd, -1, 0), -1);
+  char buf[16] = {};
+  EXPECT_EQ(_llseek(fd, 0, 0), 0);
+  EXPECT_EQ(_lread(fd, buf, sizeof buf), 8);  // stops at the end
+  EXPECT_STREQ(buf, "abXYefgh");
+  EXPECT_EQ(_lclose(fd), 0);
+  EXPECT_EQ(_lclose(fd), HFILE_ERROR);
+
+  struct stat st;
+  ASSERT_EQ(::stat("NEW.82P", &st), 0);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+  fd = OpenFile("NEW.82P", info, OF_CREATE | OF_READWRITE);  // truncates
+  ASSERT_GE(fd, 0);
+  _lclose(fd);
+  EXPECT_EQ(Contents("NEW.82P"), "");
+}
+
+TEST_F(FileServices, ExistLeavesNothingOpen) {
+  Write("A.85N", "x");
+  fs::create_directory("sub");
+  int before = ::dup(0);
+  ::close(before);
+  EXPECT_GE(OpenFile("A.85N", info, OF_EXIST), 0);
+  EXPECT_EQ(std::string(info.szPathName), dir_ + "/A.85N");
+  EXPECT_EQ(OpenFile("B.85N", info, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(OpenFile("sub", info, OF_EXIST), HFILE_ERROR);  // a directory is not a file
+  int after = ::dup(0);  // the lowest free descriptor is the same as before
+  ::close(after);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(FileServices, MissingFilesFail) {
+  fs::create_directory("sub");
+  for (uint16_t mode : {OF_READ, OF_READWRITE}) {
+    EXPECT_EQ(OpenFile("missing.82p", info, mode), HFILE_ERROR);
+    EXPECT_EQ(OpenFile("sub", info, mode), HFILE_ERROR);
+    EXPECT_EQ(OpenFile("", info, mode), HFILE_ERROR);
+  }
+  EXPECT_EQ(OpenFile("nodir/NEW.82P", info, OF_CREATE | OF_READWRITE), HFILE_ERROR);
+}
+
+// The browser shows names in lower case; received files are in upper case.
+TEST_F(FileServices, NamesMatchWithoutRegardToCase) {
+  Write("PRGM.82P", "upper");
+  HFILE fd = OpenFile("prgm.82p", info, OF_READWRITE);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::string(info.szPathName), dir_ + "/PRGM.82P");
+  char buf[8] = {};
+  _lread(fd, buf, 5);
+  _lclose(fd);
+  EXPECT_STREQ(buf, "upper");
+  EXPECT_GE(OpenFile("Prgm.82p", info, OF_EXIST), 0);
+
+  // Creating under another case replaces the file that OF_EXIST found.
+  fd = OpenFile("prgm.82P", info, OF_CREATE | OF_READWRITE);
+  ASSERT_GE(fd, 0);
+  _lwrite(fd, "new", 3);
+  _lclose(fd);
+  EXPECT_EQ(Contents("PRGM.82P"), "new");
+  EXPECT_FALSE(fs::exists(dir_ + "/prgm.82P") && !fs::equivalent(dir_ + "/prgm.82P", dir_ + "/PRGM.82P"));
+
+  // In a subdirectory, only the last part matches loosely.
+  fs::create_directory("sub");
+  Write("sub/X.83P", "x");
+  EXPECT_GE(OpenFile("sub/x.83p", info, OF_EXIST), 0);
+  EXPECT_EQ(std::string(info.szPathName), dir_ + "/sub/X.83P");
+  EXPECT_EQ(OpenFile("SUB/X.83P", info, OF_EXIST), HFILE_ERROR);
+}
+
+TEST_F(FileServices, ExactNameWinsThenByteOrder) {
+  Write("ab.82p", "lower");
+  Write("AB.82P", "upper");
+  Write("Ab.82p", "mixed");
+  auto opened = [&](const char* name) {
+    HFILE fd = OpenFile(name, info, OF_READ);
+    EXPECT_GE(fd, 0) << name;
+    char buf[8] = {};
+    _lread(fd, buf, 7);
+    _lclose(fd);
+    return std::string(buf);
+  };
+  EXPECT_EQ(opened("ab.82p"), "lower");
+  EXPECT_EQ(opened("Ab.82p"), "mixed");
+  EXPECT_EQ(opened("aB.82p"), "upper");  // "AB.82P" < "Ab.82p" < "ab.82p"
+}
+
+// The send opens with OF_READ, so a file it may not write is still sent. Permission bits do not
+// stop root, so the second case takes a file that refuses write access to everyone.
+TEST_F(FileServices, ReadOnlyOpensForReading) {
+  Write("ro.82p", "data");
+  ::chmod("ro.82p", 0444);
+  HFILE fd = OpenFile("ro.82p", info, OF_READ);
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(_lread(fd, buf, 8), 4);
+  EXPECT_EQ(_lwrite(fd, "x", 1), 0);  // not opened for writing
+  _lclose(fd);
+
+  const char* unwritable = "/sys/devices/system/cpu/online";
+  if (::access(unwritable, F_OK) != 0) GTEST_SKIP() << unwritable << " is missing";
+  ASSERT_EQ(OpenFile(unwritable, info, OF_READWRITE), HFILE_ERROR);
+  fd = OpenFile(unwritable, info, OF_READ);
+  ASSERT_GE(fd, 0);
+  EXPECT_GT(_lread(fd, buf, 8), 0);
+  _lclose(fd);
+}
+
+TEST_F(FileServices, ParseQualifiesLexically) {
+  const std::string parent = fs::path(dir_).parent_path().string();
+  struct Case { const char* name; std::string path; };
+  const Case cases[] = {
+      {"prgm.82p", dir_ + "/prgm.82p"},
+      {"./sub//x/../*.8??", dir_ + "/sub/*.8??"},
+      {"..", parent},
+      {"../", parent + "/"},
+      {"sub/", dir_ + "/sub/"},
+      {".", dir_},
+      {"/", "/"},
+      {"//a/./b/", "/a/b/"},
+      {"/../../x", "/x"},
+      {"/..", "/"},
+  };
+  for (const Case& c : cases) {
+    std::memset(info.szPathName, 0, sizeof info.szPathName);
+    EXPECT_GE(OpenFile(c.name, info, OF_PARSE), 0) << c.name;
+    EXPECT_EQ(std::string(info.szPathName), c.path) << c.name;
+  }
+  EXPECT_FALSE(fs::exists("prgm.82p"));  // parsing opens and creates nothing
+
+  const std::string longPart(256, 'x');
+  const std::string tooLong = "/" + std::string(4094, 'a').replace(100, 1, "/").replace(300, 1, "/");
+  for (const std::string& bad : {std::string(), longPart, "a/" + longPart + "/b", tooLong})
+    EXPECT_EQ(OpenFile(bad.c_str(), info, OF_PARSE), HFILE_ERROR) << bad.substr(0, 20);
+  EXPECT_EQ(OpenFile(nullptr, info, OF_PARSE), HFILE_ERROR);
+}
+
+}  // namespace
+}  // namespace lp

@@ -1,0 +1,114 @@
+#pragma once
+// The variable file: a fixed part of 55 bytes, a data section of variable entries, a file checksum.
+//
+//   0   8   signature "**TI82**", "**TI83**", "**TI85**" or "**TI86**"
+//   8   3   0x1A, then 0x0C for the TI-85 or 0x0A for the others, then 0x00
+//   11  42  comment, zero-padded
+//   53  2   L, the length of the data section
+//   55  L   the entries: a header block (length word + variable header), then one data block
+//           (length word + data), or three for a backup
+//   55+L 2  the file checksum: the sum of the L bytes of the data section, modulo 65536
+//
+// Every word is 16-bit unsigned, low byte first. Writing and reading meet on these functions: the
+// receive writes with the Fill* pieces and a DataSectionSum, the send and the tests read with
+// ReadVarFile.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lp {
+
+constexpr size_t kSignatureSize = 8;
+constexpr size_t kCommentOffset = 11;
+constexpr size_t kCommentSize = 42;
+constexpr size_t kLengthOffset = 53;
+constexpr size_t kFixedPartSize = 55;
+constexpr size_t kChecksumSize = 2;
+constexpr char kComment[] = "File transferd using Linkpad";
+
+// A variable entry is a backup, with three data blocks, when its type code (header byte 2) is 0x0F
+// on the TI-82 (pc2ti 2), 0x13 on the TI-83 (pc2ti 3) or 0x1D on the TI-85 and TI-86 (pc2ti 5, 6).
+// On the TI-83, 0x0F is the window settings: an ordinary variable.
+constexpr bool IsBackup(uint8_t pc2ti, uint8_t type) {
+  switch (pc2ti) {
+    case 2: return type == 0x0F;
+    case 3: return type == 0x13;
+    case 5:
+    case 6: return type == 0x1D;
+    default: return false;
+  }
+}
+
+// ---- Writing
+
+// The 55-byte fixed part for the model of pc2ti (0x05 TI-85, 0x02 TI-82, 0x03 TI-83, any other
+// TI-86) with length as the data-section length (the receive writes the header block's size, h + 2,
+// and patches it at the end).
+void FillFixedPart(uint8_t pc2ti, uint16_t length, uint8_t out[kFixedPartSize]);
+
+// value, low byte first: the patched data-section length (at kLengthOffset) and the checksum.
+void FillWord(uint16_t value, uint8_t out[2]);
+
+// A header block or data block: the length word of n, then the n bytes. Returns n + 2, the bytes
+// written to out.
+size_t FillBlock(const uint8_t* bytes, uint16_t n, uint8_t* out);
+
+// The running sum and count of the bytes written to the data section.
+struct DataSectionSum {
+  uint16_t sum = 0;
+  uint32_t count = 0;
+  void Add(const uint8_t* bytes, size_t n);
+};
+
+// ---- Entries
+
+struct VarEntry {
+  size_t offset = 0;                         // where its header block begins in the file
+  std::vector<uint8_t> header;               // the variable header, without its length word
+  std::vector<std::vector<uint8_t>> blocks;  // the data of each data block, without length words
+  // The type code, header byte 2; 0 for a header too short to hold one.
+  uint8_t type() const { return header.size() > 2 ? header[2] : 0; }
+};
+
+// A whole file of entries for the model of pc2ti, as the receive would write it (for one entry) and
+// with the correct length and checksum. Every header and block must be at most 65535 bytes.
+std::vector<uint8_t> BuildVarFile(uint8_t pc2ti, const std::vector<VarEntry>& entries);
+
+// ---- Reading
+
+struct VarFile {
+  std::string signature;          // the first 8 bytes as stored
+  bool signatureOk = false;       // the file begins with "**TI8"; if not, the send asks first
+  uint8_t modelDigit = 0;         // byte 5
+  uint8_t pc2ti = 0;              // from the model digit
+  uint16_t storedLength = 0;      // the data-section length as stored (not used to read)
+  uint16_t storedChecksum = 0;    // the last two bytes
+  uint16_t computedChecksum = 0;  // the sum of the bytes from 55 to the checksum
+  size_t size = 0;                // of the whole file
+  std::vector<VarEntry> entries;
+
+  bool checksumOk() const { return storedChecksum == computedChecksum; }
+  bool lengthOk() const { return size >= kFixedPartSize + kChecksumSize && storedLength == size - 57; }
+};
+
+// What reading found. A damaged file gives the entries read before the damage and an error that
+// says what is wrong and at which offset.
+struct VarFileRead {
+  VarFile file;
+  std::string error;       // empty when the whole file was read
+  size_t errorOffset = 0;  // where the damage was found
+  bool ok() const { return error.empty(); }
+};
+
+// Reads entries as the send does: from offset 55 up to the file checksum in the last two bytes,
+// taking three data blocks for a backup (and for every entry after one). Never reads outside bytes.
+// A wrong checksum, a wrong stored length or a foreign signature are reported in the VarFile, not
+// as errors.
+VarFileRead ReadVarFile(std::span<const uint8_t> bytes);
+// The same for a file; errors begin with the path.
+VarFileRead ReadVarFile(const std::string& path);
+
+}  // namespace lp

@@ -1,0 +1,97 @@
+#include "varfile/naming.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "varfile/format.h"
+
+namespace lp {
+
+const char* const extens[30] = {
+    "85N", "85C", "85V", "85V", "85L", "85L", "85M", "85M", "85K", "85K",
+    "85E", "85R", "85S", "85D", "85D", "85D", "85D", "85I", "85P", "85R",
+    "85_", "85R", "85R", "85R", "85R", "85R", "85R", "85R", "85_", "85B",
+};
+
+const char* const extens86[30] = {
+    "86N", "86C", "86V", "86V", "86L", "86L", "86M", "86M", "86K", "86K",
+    "86E", "86R", "86S", "86D", "86D", "86D", "86D", "86I", "86P", "86R",
+    "86_", "86R", "86R", "86R", "86R", "86R", "86R", "86R", "86_", "86B",
+};
+
+namespace {
+
+constexpr uint8_t kBackupType8586 = 29;
+
+// Header byte k, or 0 beyond the header.
+uint8_t At(std::span<const uint8_t> header, size_t k) { return k < header.size() ? header[k] : 0; }
+
+bool Is8586(uint8_t pc2ti) { return pc2ti == 5 || pc2ti == 6; }
+
+std::string SafeName(std::string name) {
+  for (char& c : name)
+    if (c == '/' || c == '\0') c = '_';
+  if (name.empty()) name = "_";
+  if (name.front() == '.') name.front() = '_';
+  return name;
+}
+
+// name + "." + extension, the name cut so that the whole fits the field.
+std::string WithExtension(std::string name, const std::string& extension) {
+  size_t room = kFileNameField - 1 - (extension.size() + 1);
+  if (name.size() > room) name.resize(room);
+  return name + "." + extension;
+}
+
+}  // namespace
+
+std::string VariableName(uint8_t pc2ti, std::span<const uint8_t> header) {
+  std::string name;
+  if (Is8586(pc2ti)) {
+    size_t n = At(header, 3);
+    for (size_t k = 4; k < 4 + n && k < header.size(); ++k) name += static_cast<char>(header[k]);
+  } else {
+    for (size_t k = 3; k < 11 && k < header.size() && header[k] != 0; ++k) name += static_cast<char>(header[k]);
+  }
+  return name;
+}
+
+ReceivedName NameReceived(uint8_t pc2ti, std::span<const uint8_t> headerBlock) {
+  std::span<const uint8_t> header;
+  if (headerBlock.size() >= 2) {
+    size_t h = headerBlock[0] | (headerBlock[1] << 8);
+    header = headerBlock.subspan(2, std::min(h, headerBlock.size() - 2));
+  }
+  uint8_t type = At(header, 2);
+  ReceivedName out;
+  out.backup = IsBackup(pc2ti, type);
+
+  if (Is8586(pc2ti)) {
+    const char* const* table = pc2ti == 5 ? extens : extens86;
+    if (type == kBackupType8586) {
+      out.fileName = std::string("Backup.") + table[kBackupType8586];
+    } else {
+      const char* ext = type < 30 ? table[type] : (pc2ti == 5 ? kExtens85Other : kExtens86Other);
+      out.fileName = WithExtension(SafeName(VariableName(pc2ti, header)), ext);
+    }
+    return out;
+  }
+
+  const char digit = pc2ti == 2 ? '2' : '3';
+  const std::string ext = std::string("8") + digit;
+  char buf[32];
+  switch (type) {
+    case 1: std::snprintf(buf, sizeof buf, "L%u.%sL", unsigned{At(header, 4)}, ext.c_str()); break;
+    case 5:
+    case 6: out.fileName = WithExtension(SafeName(VariableName(pc2ti, header)), ext + "P"); return out;
+    case 7: std::snprintf(buf, sizeof buf, "PIC%u.%sI", unsigned{At(header, 4)}, ext.c_str()); break;
+    case 8: std::snprintf(buf, sizeof buf, "GDB%u.%sG", unsigned{At(header, 4)}, ext.c_str()); break;
+    default:
+      std::snprintf(buf, sizeof buf, out.backup ? "BACKUP.%sB" : "UNKNOWN.%s_", ext.c_str());
+      break;
+  }
+  out.fileName = buf;
+  return out;
+}
+
+}  // namespace lp
