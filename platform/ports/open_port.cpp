@@ -44,8 +44,8 @@ std::unique_ptr<Port> OpenDirect(DeviceIo& io, const PortSettings& settings, con
   const LinkAddresses at = LinkAddressesFor(settings.parallel, settings.base);
   auto port = DirectIoPort::Open(io, at.out, at.in, error);
   if (!port) {
-    error += " Or set device=" + example + " (the " + std::string(kind) +
-             " port's device) in the [linkpad] section of the settings.";
+    error += " To use the port's device instead, set device=" + example +
+             " in the [linkpad] section of the settings.";
   }
   return port;
 }
