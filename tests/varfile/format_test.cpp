@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -254,7 +255,7 @@ TEST(VarFileReader, DamageIsReportedWhereItIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto copy = std::make_unique<uint8_t[]>(c.file.size());
-    std::memcpy(copy.get(), c.file.data(), c.file.size());
+    std::copy(c.file.begin(), c.file.end(), copy.get());
     VarFileRead r = ReadVarFile(std::span<const uint8_t>(copy.get(), c.file.size()));
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.errorOffset, c.offset) << r.error;
