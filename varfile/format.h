@@ -66,7 +66,7 @@ struct DataSectionSum {
 // ---- Entries
 
 struct VarEntry {
-  size_t offset = 0;                         // where its header block begins in the file
+  size_t offset = 0;                         // where its header block begins (set by the reader)
   std::vector<uint8_t> header;               // the variable header, without its length word
   std::vector<std::vector<uint8_t>> blocks;  // the data of each data block, without length words
   // The type code, header byte 2; 0 for a header too short to hold one.

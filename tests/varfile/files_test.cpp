@@ -115,7 +115,7 @@ TEST_F(FileServices, NamesMatchWithoutRegardToCase) {
   _lwrite(fd, "new", 3);
   _lclose(fd);
   EXPECT_EQ(Contents("PRGM.82P"), "new");
-  EXPECT_FALSE(fs::exists(dir_ + "/prgm.82P") && !fs::equivalent(dir_ + "/prgm.82P", dir_ + "/PRGM.82P"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no second file
 
   // In a subdirectory, only the last part matches loosely.
   fs::create_directory("sub");
