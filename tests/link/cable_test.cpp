@@ -1,0 +1,171 @@
+// The virtual cable: its format on both ends, and every byte value through the driver and the
+// calculator's end, on a thread and in a second process over the shared file.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "calc/byte_link.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/ports/virtual_cable.h"
+#include "ui/ttdlg.h"
+
+extern char** environ;
+
+namespace lp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> AllByteValues() {
+  std::vector<uint8_t> bytes(256);
+  for (int v = 0; v < 256; ++v) bytes[v] = static_cast<uint8_t>(v);
+  return bytes;
+}
+
+fs::path TempDir() {
+  char templ[] = "/tmp/linkpad-cable-XXXXXX";
+  return fs::path(mkdtemp(templ));
+}
+
+TEST(VirtualCableTest, ThePcEndMapsOutputValuesToPullsAndPullsToInputBits) {
+  MemoryCable cable;
+  VirtualCablePort pc(cable.End(CableEnd::kPc));
+  CableLines calc = cable.End(CableEnd::kCalc);
+  struct Case {
+    uint8_t out;     // the PC writes
+    uint8_t calc;    // the calculator pulls
+    uint8_t pulled;  // lines pulled, seen from the calculator
+    uint8_t in;      // the PC reads
+  };
+  for (const Case c : {Case{3, 0, 0, 0x30}, Case{2, 0, kPullsA, 0x10}, Case{1, 0, kPullsB, 0x20},
+                       Case{3, kPullsA, kPullsA, 0x10}, Case{3, kPullsB, kPullsB, 0x20},
+                       Case{2, kPullsB, kPullsA | kPullsB, 0x00}, Case{2, kPullsA, kPullsA, 0x10}}) {
+    pc.Out(0x378, c.out);
+    calc.Pull(c.calc);
+    EXPECT_EQ(calc.Pulled(), c.pulled) << "out " << int(c.out) << " calc " << int(c.calc);
+    EXPECT_EQ(pc.In(0x379), c.in) << "out " << int(c.out) << " calc " << int(c.calc);
+  }
+}
+
+TEST(VirtualCableTest, TheFileHoldsOneByteOfPullsPerEnd) {
+  const fs::path dir = TempDir();
+  const std::string path = dir / "cable";
+  std::string error;
+  auto first = FileCable::Open(path, error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(fs::file_size(path), 2u);
+  auto second = FileCable::Open(path, error);  // the other end, as another program maps it
+  ASSERT_TRUE(second) << error;
+  VirtualCablePort pc(first->End(CableEnd::kPc));
+  pc.Out(0, 2);                                   // PC pulls line A
+  second->End(CableEnd::kCalc).Pull(kPullsB);     // calculator pulls line B
+  std::ifstream in(path, std::ios::binary);
+  char bytes[2];
+  in.read(bytes, 2);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[1], 2);
+  EXPECT_EQ(pc.In(0), 0x00);
+  first.reset();
+  second.reset();
+  fs::remove_all(dir);
+}
+
+TEST(VirtualCableTest, AnUnopenableFileIsNamedWithTheReason) {
+  std::string error;
+  EXPECT_FALSE(FileCable::Open("/nonexistent-dir/cable", error));
+  EXPECT_NE(error.find("/nonexistent-dir/cable"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+// The PC's end, with a way out should the calculator's end die: the PC itself never gives up.
+class PcEnd {
+ public:
+  explicit PcEnd(CableLines lines, std::function<bool()> peer_alive) : port_(lines) {
+    SetActivePort(&port_);
+    dlg_->Linking = 1;
+    backend_.pump_hook = [this, peer_alive] {
+      if (!peer_alive() || std::chrono::steady_clock::now() > deadline_) dlg_->Linking = 0;
+    };
+  }
+  ~PcEnd() { SetActivePort(nullptr); }
+  TTDlg& dlg() { return *dlg_; }
+
+ private:
+  VirtualCablePort port_;
+  char spec_[80] = "*.8??";
+  std::unique_ptr<TTDlg> dlg_ = std::make_unique<TTDlg>(spec_);
+  HeadlessBackend backend_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+};
+
+TEST(VirtualCableTest, EveryByteValueGoesBothWaysWithACalculatorThread) {
+  MemoryCable cable;
+  const std::vector<uint8_t> sent = AllByteValues();
+  std::vector<uint8_t> echoed;
+  std::atomic<bool> calc_done = false;
+  std::thread calc([&] {
+    CalcByteLink link(cable.End(CableEnd::kCalc));
+    std::vector<uint8_t> got(sent.size());
+    for (auto& b : got)
+      if (!link.Receive(b)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // turning round, as in cable_peer
+    for (const auto b : got)
+      if (!link.Send(b)) break;
+    calc_done = true;
+  });
+  {
+    PcEnd pc(cable.End(CableEnd::kPc), [&] { return !calc_done; });
+    pc.dlg().iSpeed = 0;
+    pc.dlg().PutBytes(sent.data(), static_cast<int16_t>(sent.size()));
+    echoed.resize(sent.size());
+    pc.dlg().GetBytes(echoed.data(), static_cast<int16_t>(echoed.size()));
+  }
+  calc.join();
+  EXPECT_EQ(echoed, sent);
+}
+
+TEST(VirtualCableTest, EveryByteValueGoesBothWaysWithACalculatorProcess) {
+  const fs::path dir = TempDir();
+  const std::string path = dir / "cable";
+  std::string error;
+  auto cable = FileCable::Open(path, error);
+  ASSERT_TRUE(cable) << error;
+
+  const std::vector<uint8_t> sent = AllByteValues();
+  const std::string count = std::to_string(sent.size());
+  char* argv[] = {const_cast<char*>(CABLE_PEER), const_cast<char*>(path.c_str()), const_cast<char*>(count.c_str()), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, CABLE_PEER, nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  bool exited = false;
+  auto alive = [&] {
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    return !exited;
+  };
+
+  std::vector<uint8_t> echoed(sent.size());
+  {
+    PcEnd pc(cable->End(CableEnd::kPc), alive);
+    pc.dlg().iSpeed = 500;
+    pc.dlg().PutBytes(sent.data(), static_cast<int16_t>(sent.size()));
+    pc.dlg().GetBytes(echoed.data(), static_cast<int16_t>(echoed.size()));
+  }
+  if (!exited) waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(echoed, sent);
+  cable.reset();
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace lp
