@@ -1,0 +1,167 @@
+// The link driver over the in-memory cable against a calculator thread: bytes per second for
+// Put82 and Get82, and the same handshake in a bare loop with no pump step and no flag test, the
+// limit that the cable and the calculator allow. PollStep measures what one unanswered poll of the
+// PC costs: a read of the input, a pump step and the test of Linking.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "calc/byte_link.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/ports/virtual_cable.h"
+#include "ui/ttdlg.h"
+
+namespace lp {
+namespace {
+
+constexpr int kBytes = 256;
+
+// A calculator on its own thread that keeps receiving or keeps sending until the benchmark ends.
+class CalcThread {
+ public:
+  enum class Role { kReceive, kSend };
+  CalcThread(MemoryCable& cable, Role role) : link_(cable.End(CableEnd::kCalc)) {
+    link_.set_cancel(&stop_);
+    thread_ = std::thread([this, role] {
+      uint8_t byte = 0;
+      while (!stop_) {
+        if (role == Role::kReceive) link_.Receive(byte, CalcByteLink::Forever());
+        else link_.Send(byte++);
+      }
+      link_.Release();
+    });
+  }
+  ~CalcThread() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  CalcByteLink link_;
+  std::thread thread_;
+};
+
+struct PcSide {
+  explicit PcSide(MemoryCable& cable) : port(cable.End(CableEnd::kPc)) {
+    SetActivePort(&port);
+    dlg->Linking = 1;
+  }
+  ~PcSide() {
+    dlg->Linking = 0;  // lets the calculator's last wait end with the PC's release
+    PortOut(0, kRelease);
+    SetActivePort(nullptr);
+  }
+  VirtualCablePort port;
+  char spec[80] = "*.8??";
+  std::unique_ptr<TTDlg> dlg = std::make_unique<TTDlg>(spec);
+  HeadlessBackend backend;
+};
+
+void BM_Put82(benchmark::State& state) {
+  MemoryCable cable;
+  CalcThread calc(cable, CalcThread::Role::kReceive);
+  PcSide pc(cable);
+  pc.dlg->iSpeed = static_cast<int16_t>(state.range(0));
+  std::vector<uint8_t> bytes(kBytes, 0x5A);
+  for (auto _ : state) pc.dlg->PutBytes(bytes.data(), kBytes);
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_Put82)->ArgName("iSpeed")->Arg(0)->Arg(500)->UseRealTime();
+
+void BM_Get82(benchmark::State& state) {
+  MemoryCable cable;
+  CalcThread calc(cable, CalcThread::Role::kSend);
+  PcSide pc(cable);
+  pc.dlg->iSpeed = static_cast<int16_t>(state.range(0));
+  std::vector<uint8_t> bytes(kBytes);
+  for (auto _ : state) {
+    pc.dlg->GetBytes(bytes.data(), kBytes);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_Get82)->ArgName("iSpeed")->Arg(0)->Arg(500)->UseRealTime();
+
+// The PC's handshake with nothing but the wires: no PortOut/PortIn, no pump step, no flag.
+class BarePc {
+ public:
+  explicit BarePc(MemoryCable& cable) : port_(cable.End(CableEnd::kPc)) {}
+  void Put(uint8_t data) {
+    for (int bit = 0; bit < 8; ++bit, data >>= 1) {
+      const uint8_t answer = (data & 1) ? kLineB : kLineA;
+      port_.Out(0, (data & 1) ? kPullA : kPullB);
+      while (port_.In(0) & answer) {}
+      port_.Out(0, kRelease);
+      while (!(port_.In(0) & answer)) {}
+    }
+  }
+  uint8_t Get() {
+    uint8_t data = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+      uint8_t v;
+      while ((v = port_.In(0) & 0x30) == 0x30) {}
+      const bool one = v == kLineB;
+      data = static_cast<uint8_t>((data >> 1) | (one ? 0x80 : 0));
+      const uint8_t own = one ? kLineA : kLineB;
+      port_.Out(0, one ? kPullB : kPullA);
+      while (!(port_.In(0) & own)) {}
+      port_.Out(0, kRelease);
+    }
+    return data;
+  }
+  void Release() { port_.Out(0, kRelease); }
+
+ private:
+  VirtualCablePort port_;
+};
+
+void BM_BarePut(benchmark::State& state) {
+  MemoryCable cable;
+  CalcThread calc(cable, CalcThread::Role::kReceive);
+  BarePc pc(cable);
+  for (auto _ : state)
+    for (int n = 0; n < kBytes; ++n) pc.Put(0x5A);
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_BarePut)->UseRealTime();
+
+void BM_BareGet(benchmark::State& state) {
+  MemoryCable cable;
+  CalcThread calc(cable, CalcThread::Role::kSend);
+  BarePc pc(cable);
+  for (auto _ : state)
+    for (int n = 0; n < kBytes; ++n) benchmark::DoNotOptimize(pc.Get());
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+BENCHMARK(BM_BareGet)->UseRealTime();
+
+// One unanswered poll of the driver: Put82 against a cable whose calculator never answers; the
+// pump hook ends the wait after a fixed number of polls.
+void BM_PollStep(benchmark::State& state) {
+  MemoryCable cable;
+  PcSide pc(cable);
+  constexpr long kPolls = 10000;
+  long polls = 0;
+  pc.backend.pump_hook = [&] {
+    if (++polls == kPolls) pc.dlg->Linking = 0;
+  };
+  for (auto _ : state) {
+    polls = 0;
+    pc.dlg->Linking = 1;
+    pc.dlg->Put82(0x01);
+  }
+  state.SetItemsProcessed(state.iterations() * kPolls);
+  state.counters["ns_per_poll"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kPolls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PollStep);
+
+}  // namespace
+}  // namespace lp
+
+BENCHMARK_MAIN();
