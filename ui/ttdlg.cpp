@@ -1,6 +1,25 @@
 #include "ui/ttdlg.h"
 
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/message_box.h"
+#include "platform/port.h"
+#include "platform/settings.h"
+#include "platform/wsprintf.h"
+#include "ui/ids.h"
+#include "ui/link_port.h"
+#include "ui/path_names.h"
+
 namespace lp {
+namespace {
+
+constexpr const char* kParallelReport =
+    "Using Parallel port at 0x%X. Speed factor is %d.\n You can change these values in WIN.INI.";
+constexpr const char* kSerialReport =
+    "Using Serial port at 0x%X. Speed factor is %d.\nYou can change these values in WIN.INI.";
+
+}  // namespace
 
 TTDlg::TTDlg(char* filePath)
     : TDialog(nullptr, "SEND_DLG"),
@@ -14,5 +33,73 @@ TTDlg::TTDlg(char* filePath)
       LoopMsg{},
       fname{},
       tmp{} {}
+
+bool TTDlg::DispatchResponse(int id, TMessage& msg) {
+  static const ResponseEntry<TTDlg> kResponses[] = {
+      {ID_RECV, &TTDlg::IDRecv},         {ID_SCREEN, &TTDlg::IDSend},
+      {ID_STOP, &TTDlg::IDStop},         {ID_SEND, &TTDlg::IDMulSend},
+      {ID_DIRLIST, &TTDlg::HandleDList}, {ID_FILELIST, &TTDlg::HandleFList},
+      {ID_FILENAME, &TTDlg::HandleFName},
+  };
+  return DispatchFrom(*this, kResponses, id, msg) || TDialog::DispatchResponse(id, msg);
+}
+
+void TTDlg::GetWindowClass(WNDCLASS& wc) {
+  TDialog::GetWindowClass(wc);
+  wc.hIcon = kProgramIcon;
+}
+
+void TTDlg::SetupWindow() {
+  TDialog::SetupWindow();
+  SendDlgItemMessage(HWindow, ID_FILENAME, EM_LIMITTEXT, 79, 0);
+
+  // The first listing, of the spec the creator gave; "*.*" when that cannot be listed.
+  CopyText(PathName, FilePath);
+  if (!UpdateListBoxes()) {
+    wsprintf(PathName, "*.*");
+    UpdateListBoxes();
+  }
+  SelectFileName();
+
+  done = 0;
+  parts = 1;
+  MulSending = 0;
+  Linking = 0;
+  Sending = 0;
+  backup = 0;
+  EnableWindow(GetDlgItem(HWindow, ID_STOP), false);
+
+  // The settings, the two addresses and the report of the values in use.
+  char report[128];
+  iSpeed = static_cast<int16_t>(GetProfileInt("linkpad", "speed", 500));
+  const int par = GetProfileInt("linkpad", "par", 1);
+  const int port = GetProfileInt("linkpad", "port", par ? 888 : 1016);
+  if (par) {
+    lpt_out = static_cast<int16_t>(port);
+    lpt_in = static_cast<int16_t>(port + 1);
+    wsprintf(report, kParallelReport, lpt_out, iSpeed);
+  } else {
+    lpt_out = static_cast<int16_t>(port + 4);
+    lpt_in = static_cast<int16_t>(port + 6);
+    wsprintf(report, kSerialReport, port, iSpeed);
+  }
+  std::string portError;
+  OpenLinkPort(par != 0, port, GetProfileString("linkpad", "device", ""), portError);
+
+  PortOut(lpt_out, kRelease);
+  BWCCMessageBox(HWindow, report, "Linkpad", MB_ICONINFORMATION);
+  if (!portError.empty()) MessageBox(HWindow, portError.c_str(), "Error", MB_OK);
+  pc2ti = 0;
+}
+
+void TTDlg::EvClose() {
+  // A transfer waits inside a response below this one: abandon it as Stop does. The window then
+  // closes once that response has returned.
+  if (Linking || Sending) {
+    TMessage msg;
+    IDStop(msg);
+  }
+  TDialog::EvClose();
+}
 
 }  // namespace lp

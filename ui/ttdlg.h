@@ -14,6 +14,33 @@ class TTDlg : public TDialog {
  public:
   explicit TTDlg(char* filePath);
 
+  // The shell (ui/ttdlg.cpp).
+  void SetupWindow() override;
+  void GetWindowClass(WNDCLASS& wc) override;
+  // The close request while a transfer runs stops it first (ui/ttdlg.cpp).
+  void EvClose() override;
+
+  // The browser (ui/browser.cpp).
+  int CanClose() override;
+  int UpdateListBoxes();
+  void UpdateFileName();
+  void SelectFileName();
+  virtual void HandleFName(TMessage& msg);
+  virtual void HandleFList(TMessage& msg);
+  virtual void HandleDList(TMessage& msg);
+
+  // The interface states (ui/states.cpp).
+  void DisableI();
+  void EnableI();
+  virtual void IDMulSend(TMessage& msg);
+  virtual void IDStop(TMessage& msg);
+
+  // The transfers (transfer/).
+  virtual void IDRecv(TMessage& msg);
+  virtual void IDSend(TMessage& msg);
+  void SendFile();
+  void RecieveFile();
+
   // The link cable driver (link/driver.cpp).
   void Put82(unsigned char data);
   unsigned char Get82();
@@ -47,6 +74,9 @@ class TTDlg : public TDialog {
   int16_t iSpeed = 0;
   uint8_t pc2ti = 0;
   char tmp[255];
+
+ protected:
+  bool DispatchResponse(int id, TMessage& msg) override;
 };
 
 }  // namespace lp

@@ -1,0 +1,26 @@
+#pragma once
+// The keyboard interface of a dialog, as a dialog manager gives it: Enter as command 1, Escape as
+// command 2, Alt with a marked letter. Both backends send their keys here; Tab is the toolkit's.
+
+#include "platform/dialog.h"
+
+namespace lp {
+
+enum class DialogKey { kEnter, kEscape };
+
+// Enter: a focused button other than command 1's is pressed, otherwise command 1 runs unless its
+// control is disabled. Escape: command 2. While a response of the dialog runs (a transfer waits
+// inside it) the keys do not reach the commands: Enter is dropped, Escape becomes a close request.
+// Returns true when the key was taken.
+bool DialogKeyPressed(TDialog& dlg, DialogKey key);
+
+// Alt+letter: the controls whose template text marks the letter with "&", in template order from
+// the focused one on. A label moves the focus to the control after it. A button is pressed when it
+// is the only enabled one that marks the letter; when several are, the focus moves to the next of
+// them. Commands 1 and 2 are not reached while a response runs. Returns true when taken.
+bool DialogMnemonic(TDialog& dlg, char letter);
+
+// The letter a text marks with "&", lower-cased; 0 for none.
+char MnemonicOf(const char* text);
+
+}  // namespace lp

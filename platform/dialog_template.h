@@ -1,0 +1,64 @@
+#pragma once
+// Dialog templates as data: the controls of a dialog with their ids, classes, texts, positions and
+// sizes in dialog units and their styles, in the order of Tab. Each backend realises a template.
+
+#include <cstddef>
+#include <span>
+
+namespace lp {
+
+enum class ControlClass { kStatic, kEdit, kListBox, kButton, kShade };
+
+// Styles of a control, as bits.
+namespace style {
+constexpr unsigned kTabStop = 1u << 0;     // reached by Tab
+constexpr unsigned kGroup = 1u << 1;       // starts a group
+constexpr unsigned kBorder = 1u << 2;      // drawn with a border
+constexpr unsigned kAutoHScroll = 1u << 3; // an edit that scrolls horizontally
+constexpr unsigned kVScroll = 1u << 4;     // a list with a vertical scroll bar
+constexpr unsigned kNotify = 1u << 5;      // a list that notifies its parent
+constexpr unsigned kSort = 1u << 6;        // a list kept sorted
+constexpr unsigned kDefault = 1u << 7;     // the default push button
+constexpr unsigned kCenter = 1u << 8;      // centred text
+constexpr unsigned kPicture = 1u << 9;     // a button drawn with its pictures (id + 1000, id + 3000)
+}  // namespace style
+
+// The two kinds of shade in use.
+constexpr int kShadeVerticalLine = 3;
+constexpr int kShadeRecessedBox = 0x8001;
+constexpr int kShadeHorizontalLine = 2;
+
+constexpr int kNoId = -1;  // a control that nothing looks up
+
+struct ControlTemplate {
+  int id;
+  ControlClass cls;
+  const char* text;  // "&" marks the Alt letter
+  int x, y, cx, cy;  // dialog units; a negative size keeps the control out of sight
+  unsigned styles;
+  int shade = 0;  // the shade style of a kShade
+};
+
+struct DialogTemplate {
+  const char* name;
+  const char* caption;
+  int x, y, cx, cy;
+  const char* font;
+  int font_points;
+  std::span<const ControlTemplate> controls;
+};
+
+// The program's dialog templates, found by name ("SEND_DLG", "32514"); nullptr for an unknown name.
+const DialogTemplate* FindDialogTemplate(const char* name);
+
+// A picture of the resources: width × height pixels, each 0xAARRGGBB, row after row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  const unsigned* argb = nullptr;
+};
+
+// The program's pictures by resource id (the button faces, the icon); nullptr for an unknown id.
+const Picture* FindPicture(int id);
+
+}  // namespace lp

@@ -1,0 +1,20 @@
+#pragma once
+// The control ids of the main dialog and the resource ids of its pictures.
+
+namespace lp {
+
+constexpr int ID_RECV = 20;
+constexpr int ID_SCREEN = 21;
+constexpr int ID_STOP = 22;
+constexpr int ID_SEND = 23;
+constexpr int ID_DIRLIST = 4092;
+constexpr int ID_FILELIST = 4093;
+constexpr int ID_DIRPATH = 4094;
+constexpr int ID_FILENAME = 4095;
+
+// A picture button's faces: at rest id + 1000, pressed id + 3000.
+constexpr int kFaceAtRest = 1000;
+constexpr int kFacePressed = 3000;
+constexpr int kProgramIcon = 100;
+
+}  // namespace lp

@@ -1,0 +1,79 @@
+// The interface states of the main dialog and the two commands that act on them, Send and Stop.
+
+#include "platform/controls.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/port.h"
+#include "ui/ids.h"
+#include "ui/ttdlg.h"
+
+namespace lp {
+namespace {
+
+void Switch(HWND dlg, int id, bool on) { EnableWindow(GetDlgItem(dlg, id), on); }
+
+}  // namespace
+
+void TTDlg::DisableI() {
+  Linking = 1;
+  Sending = 1;
+  Switch(HWindow, ID_FILELIST, false);
+  Switch(HWindow, ID_DIRLIST, false);
+  Switch(HWindow, ID_SCREEN, false);
+  Switch(HWindow, IDOK, false);
+  Switch(HWindow, ID_RECV, false);
+  Switch(HWindow, ID_STOP, true);
+  Switch(HWindow, ID_SEND, false);
+}
+
+void TTDlg::EnableI() {
+  Linking = 0;
+  Sending = 0;
+  Switch(HWindow, ID_FILELIST, true);
+  Switch(HWindow, ID_DIRLIST, true);
+  Switch(HWindow, ID_SCREEN, true);
+  Switch(HWindow, IDOK, true);
+  Switch(HWindow, ID_RECV, true);
+  Switch(HWindow, ID_STOP, false);
+  Switch(HWindow, ID_SEND, true);
+}
+
+void TTDlg::IDMulSend(TMessage&) {
+  MulSending = 1;
+  parts = 1;
+  Switch(HWindow, ID_SCREEN, false);
+  Switch(HWindow, IDOK, false);
+  Switch(HWindow, ID_RECV, false);
+  Switch(HWindow, ID_SEND, false);
+  Switch(HWindow, ID_STOP, true);
+}
+
+void TTDlg::IDStop(TMessage&) {
+  if (MulSending == 1 && Linking == 0 && Sending == 0) {
+    // Closing send mode: the end of the transmission. The lists are off meanwhile, so that no send
+    // starts inside the exchange.
+    Linking = 1;
+    Sending = 1;
+    Switch(HWindow, ID_FILELIST, false);
+    Switch(HWindow, ID_DIRLIST, false);
+    Put82(pc2ti);
+    Put82(0x92);
+    Put82(0);
+    Put82(0);
+    GetBytes(Buf, 4);
+    MulSending = 0;
+  } else {
+    // Abandoning whatever runs: the wires released and the transfer's file closed before Linking
+    // is cleared.
+    MulSending = 0;
+    PortOut(lpt_out, kRelease);
+    if (Fd != HFILE_ERROR) {
+      _lclose(Fd);
+      Fd = HFILE_ERROR;
+    }
+  }
+  EnableI();
+  UpdateListBoxes();
+}
+
+}  // namespace lp
