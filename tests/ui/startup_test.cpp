@@ -1,0 +1,137 @@
+// The start-up of the main dialog: its order, the settings cases, the port, the application.
+
+#include <gmock/gmock.h>
+
+#include "platform/message_box.h"
+#include "ui/ttapp.h"
+#include "ui_fixture.h"
+
+namespace lp::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+TEST_F(UiTest, StartUpReleasesTheWiresBeforeTheInformationBox) {
+  std::vector<std::pair<uint16_t, uint8_t>> outs_at_box;
+  ui.on_box = [&](const HeadlessBackend::Box&) { outs_at_box = port.outs; };
+  Start();
+  EXPECT_THAT(outs_at_box, ElementsAre(Pair(0x378, 3)));
+  EXPECT_THAT(port.outs, ElementsAre(Pair(0x378, 3)));
+
+  // Idle, Stop off, the edit focused with the filter selected, the calculator not yet known.
+  EXPECT_EQ(State(), (StateView{0, 0, 0, true, true, true, true, true, true, false}));
+  EXPECT_EQ(dlg->pc2ti, 0);
+  EXPECT_EQ(dlg->parts, 1);
+  EXPECT_EQ(ui.Focused(), &Ctl(ID_FILENAME));
+  EXPECT_EQ(Ctl(ID_FILENAME).text, "*.8??");
+  EXPECT_EQ(Ctl(ID_FILENAME).limit, 79);
+  EXPECT_EQ(Ctl(ID_FILENAME).sel_start, 0);
+  EXPECT_EQ(Ctl(ID_FILENAME).sel_end, 5);
+  EXPECT_EQ(Ctl(ID_DIRPATH).text, Cwd());
+  EXPECT_EQ(ui.window_icon, kProgramIcon);
+}
+
+struct SettingsCase {
+  const char* name;
+  const char* ini;
+  int16_t out, in, speed;
+  bool parallel;
+  int base;
+  const char* report;
+};
+
+class UiSettingsTest : public UiTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(UiSettingsTest, AddressesAndReport) {
+  const SettingsCase& c = GetParam();
+  WriteSettings(c.ini);
+  Start("*.8??", c.report);
+  EXPECT_EQ(dlg->lpt_out, c.out);
+  EXPECT_EQ(dlg->lpt_in, c.in);
+  EXPECT_EQ(dlg->iSpeed, c.speed);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].parallel, c.parallel);
+  EXPECT_EQ(opened[0].base, c.base);
+  EXPECT_THAT(port.outs, ElementsAre(Pair(c.out, 3)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UiSettingsTest,
+    ::testing::Values(
+        SettingsCase{"NoSection", "[other]\npar=0\n", 0x378, 0x379, 500, true, 888,
+                     "Using Parallel port at 0x378. Speed factor is 500.\n You can change these values in WIN.INI."},
+        SettingsCase{"Serial", "[linkpad]\npar=0\n", 0x3FC, 0x3FE, 500, false, 1016,
+                     "Using Serial port at 0x3F8. Speed factor is 500.\nYou can change these values in WIN.INI."},
+        SettingsCase{"SerialAt760", "[linkpad]\npar=0\nport=760\nspeed=20\n", 0x2FC, 0x2FE, 20, false, 760,
+                     "Using Serial port at 0x2F8. Speed factor is 20.\nYou can change these values in WIN.INI."},
+        SettingsCase{"ParallelSeven", "[linkpad]\npar=7\nport=632\nspeed=-3\n", 0x278, 0x279, -3, true, 632,
+                     "Using Parallel port at 0x278. Speed factor is -3.\n You can change these values in WIN.INI."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UiTest, DeviceKeyReachesThePortAndAFailureIsShownAfterTheReport) {
+  WriteSettings("[linkpad]\ndevice=/dev/parport7\n");
+  open_error = "Cannot open /dev/parport7: No such file or directory. Check the device key.";
+  ui.ExpectProgramBox(DefaultReport(), "Linkpad", MB_ICONINFORMATION);
+  ui.ExpectMessageBox(open_error, "Error", MB_OK, IDOK);
+  dlg = std::make_unique<TTDlg>(file_path);
+  ASSERT_TRUE(dlg->Create());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].device, "/dev/parport7");
+  ASSERT_EQ(ui.shown_boxes.size(), 2u);
+  EXPECT_EQ(ui.shown_boxes[0].kind, BoxKind::kProgram);
+  EXPECT_EQ(ui.shown_boxes[1].kind, BoxKind::kPlatform);
+  EXPECT_TRUE(port.outs.empty());  // the test's port was never reached: nothing stands behind
+}
+
+TEST_F(UiTest, FirstListingFallsBackToAllFiles) {
+  Touch("notes.txt");
+  Touch("PRGM.82P");
+  Start("nosuchdir/*.8??");
+  EXPECT_STREQ(dlg->FileSpec, "*.*");
+  EXPECT_THAT(Items(ID_FILELIST), ElementsAre("notes.txt", "PRGM.82P"));
+}
+
+TEST_F(UiTest, ApplicationRunsUntilAFileNameIsAccepted) {
+  TTApp app;
+  ui.ExpectProgramBox(DefaultReport(), "Linkpad", MB_ICONINFORMATION);
+  auto* main = static_cast<TTDlg*>(nullptr);
+  ui.loop_events = {
+      [&] { main = static_cast<TTDlg*>(app.MainWindow.get()); },
+      [&] { ui.Type(*main, ID_FILENAME, "Prog.82P"); },
+      [&] { ui.Key(*main, DialogKey::kEnter); },
+      [&] { ADD_FAILURE() << "the loop went on after the window closed"; },
+  };
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.MainWindow, nullptr);
+  EXPECT_EQ(std::string(TTApp::FileName()), Lower(work + "/prog.82p"));
+}
+
+TEST_F(UiTest, ApplicationEndsOnEscape) {
+  TTApp app;
+  ui.ExpectProgramBox(DefaultReport(), "Linkpad", MB_ICONINFORMATION);
+  ui.loop_events = {[&] { ui.Key(*app.MainWindow, DialogKey::kEscape); }};
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_STREQ(TTApp::FileName(), "*.8??");  // nothing accepted
+}
+
+TEST_F(UiTest, ScriptCatchesUnexpectedBoxesAndAnswersInputs) {
+  Start();
+  MessageBox(dlg->HWindow, "surprise", "Error", MB_OK);
+  ASSERT_EQ(ui.failures.size(), 1u);
+  EXPECT_NE(ui.failures[0].find("surprise"), std::string::npos);
+  ui.failures.clear();
+
+  char name[20] = "A.85N";
+  ui.ExpectInput("Linkpad", "Input File name", IDOK, "B.85N");
+  TInputDialog ok(dlg.get(), "Linkpad", "Input File name", name, sizeof name);
+  EXPECT_EQ(GetApplicationObject()->ExecDialog(&ok), IDOK);
+  EXPECT_STREQ(name, "B.85N");
+  ui.ExpectInput("Linkpad", "Input File name", IDCANCEL, "C.85N");
+  TInputDialog overwrite(dlg.get(), "Linkpad", "Input File name", name, sizeof name);
+  EXPECT_EQ(GetApplicationObject()->ExecDialog(&overwrite), IDCANCEL);
+  EXPECT_STREQ(name, "B.85N");
+}
+
+}  // namespace
+}  // namespace lp::test

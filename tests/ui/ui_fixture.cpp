@@ -1,0 +1,94 @@
+#include "ui_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/message_box.h"
+#include "ui/link_port.h"
+#include "ui/path_names.h"
+
+namespace lp::test {
+namespace {
+
+// Hands every call to the test's port, which outlives it.
+class ForwardingPort : public Port {
+ public:
+  explicit ForwardingPort(Port* to) : to_(to) {}
+  void Out(uint16_t address, uint8_t value) override { to_->Out(address, value); }
+  uint8_t In(uint16_t address) override { return to_->In(address); }
+
+ private:
+  Port* to_;
+};
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const StateView& s) {
+  return os << "{L" << s.Linking << " S" << s.Sending << " M" << s.MulSending << " files "
+            << s.files << " dirs " << s.dirs << " screen " << s.screen << " cmd1 " << s.command1
+            << " recv " << s.recv << " send " << s.send << " stop " << s.stop << "}";
+}
+
+std::string Lower(std::string text) {
+  AnsiLower(text.data());
+  return text;
+}
+
+void UiTest::SetUp() {
+  char tmpl[] = "/tmp/linkpad-ui-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  root = tmpl;
+  work = root + "/work";
+  std::filesystem::create_directory(work);
+  old_cwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  ::setenv("LINKPAD_INI", (root + "/win.ini").c_str(), 1);
+  SetPortOpener([this](const PortSettings& s, std::string& error) -> std::unique_ptr<Port> {
+    opened.push_back(s);
+    if (!open_error.empty()) {
+      error = open_error;
+      return nullptr;
+    }
+    return std::make_unique<ForwardingPort>(port_target);
+  });
+}
+
+void UiTest::TearDown() {
+  dlg.reset();
+  SetPortOpener(nullptr);
+  SetActivePort(nullptr);
+  ::unsetenv("LINKPAD_INI");
+  std::filesystem::current_path(old_cwd_);
+  std::filesystem::remove_all(root);
+  for (const std::string& f : ui.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(ui.ScriptLeft(), 0u) << "boxes expected but not shown";
+}
+
+void UiTest::WriteSettings(const std::string& text) { std::ofstream(root + "/win.ini") << text; }
+void UiTest::Touch(const std::string& relative) { std::ofstream(work + "/" + relative) << ""; }
+void UiTest::MakeDir(const std::string& relative) { std::filesystem::create_directories(work + "/" + relative); }
+std::string UiTest::Cwd() const { return std::filesystem::current_path().string(); }
+
+std::string UiTest::DefaultReport() {
+  return "Using Parallel port at 0x378. Speed factor is 500.\n You can change these values in WIN.INI.";
+}
+
+TTDlg& UiTest::Start(const char* spec, const std::string& report) {
+  CopyText(file_path, spec);
+  ui.ExpectProgramBox(report, "Linkpad", MB_ICONINFORMATION);
+  dlg = std::make_unique<TTDlg>(file_path);
+  EXPECT_TRUE(dlg->Create());
+  return *dlg;
+}
+
+StateView UiTest::State() const {
+  return {dlg->Linking,         dlg->Sending,          dlg->MulSending,
+          Ctl(ID_FILELIST).enabled, Ctl(ID_DIRLIST).enabled, Ctl(ID_SCREEN).enabled,
+          Ctl(IDOK).enabled,    Ctl(ID_RECV).enabled,  Ctl(ID_SEND).enabled,
+          Ctl(ID_STOP).enabled};
+}
+
+}  // namespace lp::test
