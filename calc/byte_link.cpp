@@ -7,19 +7,23 @@ namespace {
 
 // A wait spins at first, for the quick answers inside a byte, then yields and finally sleeps in
 // short steps, so that an idle calculator does not hold a processor.
-constexpr int kSpins = 4000;
+constexpr long kSpins = 4000;
+// The PC lets go of its acknowledgement of a bit and may, when it turns round to send, pull the
+// same line again for its own first bit soon after: that short release must not be missed, so the
+// calculator keeps polling without a pause for longer there.
+constexpr long kReleaseSpins = 400000;
 constexpr int kYields = 2000;
 constexpr auto kNap = std::chrono::microseconds(50);
 
 }  // namespace
 
 template <class Ready>
-bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int bit) {
+bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int bit, long spins) {
   if (ready(lines_.Pulled())) return true;
   const auto start = std::chrono::steady_clock::now();
   for (long n = 0;; ++n) {
     if (ready(lines_.Pulled())) return true;
-    if (n < kSpins) continue;
+    if (n < spins) continue;
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
       cancelled_ = true;
       failure_ = std::string("cancelled while waiting for ") + what;
@@ -29,26 +33,33 @@ bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int 
       failure_ = std::string("timed out waiting for ") + what + " (bit " + std::to_string(bit) + ")";
       return false;
     }
-    if (n < kSpins + kYields) std::this_thread::yield();
+    if (n < spins + kYields) std::this_thread::yield();
     else std::this_thread::sleep_for(kNap);
   }
 }
 
-bool CalcByteLink::Send(uint8_t byte) {
+bool CalcByteLink::AwaitStart(Duration timeout) {
+  cancelled_ = false;
+  return WaitFor([](uint8_t p) { return (p & (kPullsA | kPullsB)) != 0; }, timeout,
+                 "the PC to start a byte", 0, kSpins);
+}
+
+bool CalcByteLink::Send(uint8_t byte, Duration first_bit_timeout) {
   cancelled_ = false;
   for (int bit = 0; bit < 8; ++bit, byte >>= 1) {
     // A 1 pulls line A, a 0 line B; the PC acknowledges on the other line.
     const uint8_t own = (byte & 1) ? kPullsA : kPullsB;
     const uint8_t other = own ^ (kPullsA | kPullsB);
     lines_.Pull(own);
-    if (!WaitFor([other](uint8_t p) { return (p & other) != 0; }, timeout_,
-                 "the PC to acknowledge a bit", bit)) {
+    const Duration wait = (bit == 0 && first_bit_timeout != Duration::zero()) ? first_bit_timeout : timeout_;
+    if (!WaitFor([other](uint8_t p) { return (p & other) != 0; }, wait,
+                 "the PC to acknowledge a bit", bit, kSpins)) {
       Release();
       return false;
     }
     lines_.Pull(0);
     if (!WaitFor([other](uint8_t p) { return (p & other) == 0; }, timeout_,
-                 "the PC to release its acknowledgement", bit)) {
+                 "the PC to release its acknowledgement", bit, kReleaseSpins)) {
       return false;
     }
   }
@@ -62,7 +73,7 @@ bool CalcByteLink::Receive(uint8_t& byte, Duration first_bit_timeout) {
     uint8_t pulled = 0;
     const Duration wait = (bit == 0 && first_bit_timeout != Duration::zero()) ? first_bit_timeout : timeout_;
     if (!WaitFor([&pulled](uint8_t p) { return (pulled = p & (kPullsA | kPullsB)) != 0; }, wait,
-                 bit == 0 ? "the PC to start a byte" : "the PC's next bit", bit)) {
+                 bit == 0 ? "the PC to start a byte" : "the PC's next bit", bit, kSpins)) {
       return false;
     }
     // Line A alone is a 1; line B, or both, a 0. Acknowledge on the other line until the PC lets
@@ -72,7 +83,7 @@ bool CalcByteLink::Receive(uint8_t& byte, Duration first_bit_timeout) {
     const uint8_t pc_line = one ? kPullsA : kPullsB;
     lines_.Pull(one ? kPullsB : kPullsA);
     if (!WaitFor([pc_line](uint8_t p) { return (p & pc_line) == 0; }, timeout_,
-                 "the PC to release its line", bit)) {
+                 "the PC to release its line", bit, kSpins)) {
       Release();
       return false;
     }

@@ -23,12 +23,16 @@ class CalcByteLink {
   // A flag that, once set, makes every wait give up at once (the owner shutting down).
   void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
-  // Sends one byte; false when the PC did not answer a bit in time (see failure()).
-  bool Send(uint8_t byte);
+  // Sends one byte; false when the PC did not answer a bit in time (see failure()). The wait for
+  // the PC to take the first bit lasts first_bit_timeout (zero: the usual time-out).
+  bool Send(uint8_t byte, Duration first_bit_timeout = Duration::zero());
   // Receives one byte. The wait for its first bit lasts first_bit_timeout (zero: the usual
   // time-out; Forever(): until cancelled), every later wait the usual time-out.
   bool Receive(uint8_t& byte, Duration first_bit_timeout = Duration::zero());
   static constexpr Duration Forever() { return Duration::max(); }
+  // Waits up to timeout for the PC to pull a line (the start of a byte), touching nothing; false
+  // when it did not (failure() says why).
+  bool AwaitStart(Duration timeout);
 
   // What the last failed Send or Receive waited for, for a report.
   const std::string& failure() const { return failure_; }
@@ -40,7 +44,7 @@ class CalcByteLink {
 
  private:
   template <class Ready>
-  bool WaitFor(Ready ready, Duration timeout, const char* what, int bit);
+  bool WaitFor(Ready ready, Duration timeout, const char* what, int bit, long spins);
 
   CableLines lines_;
   Duration timeout_ = std::chrono::seconds(3);

@@ -1,0 +1,250 @@
+#include "calc/calculator.h"
+
+#include <cstdio>
+
+#include "link/packets.h"
+
+namespace lp {
+namespace {
+
+std::string Hex(unsigned value, int digits = 2) {
+  char text[12];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+}  // namespace
+
+VirtualCalculator::VirtualCalculator(CalcModel model, CableLines calc_end, CalcOptions options)
+    : model_(model),
+      options_(options),
+      bytes_(calc_end),
+      link_(bytes_, transcript_, model.machine),
+      screen_(Screen::TestPicture(model.screen_width, model.number)) {
+  bytes_.set_timeout(options_.timeout);
+}
+
+void VirtualCalculator::set_options(const CalcOptions& options) {
+  options_ = options;
+  bytes_.set_timeout(options_.timeout);
+}
+
+void VirtualCalculator::Store(Variable v) {
+  for (auto& m : memory_) {
+    const bool same = model_.IsBackup(v.type()) ? model_.IsBackup(m.type())
+                                                 : m.type() == v.type() && VariableName(model_, m) == VariableName(model_, v);
+    if (same) {
+      m = std::move(v);
+      return;
+    }
+  }
+  memory_.push_back(std::move(v));
+}
+
+const Variable* VirtualCalculator::Find(const std::string& name) const {
+  for (const auto& v : memory_) {
+    if (!model_.IsBackup(v.type()) && VariableName(model_, v) == name) return &v;
+  }
+  return nullptr;
+}
+
+const Variable* VirtualCalculator::Backup() const {
+  for (const auto& v : memory_) {
+    if (model_.IsBackup(v.type())) return &v;
+  }
+  return nullptr;
+}
+
+// ---- Findings and failures
+
+bool VirtualCalculator::Finding(const std::string& text, Outcome& outcome) {
+  transcript_.AddFinding(text);
+  if (!options_.strict) return true;
+  if (outcome.ok) outcome = Outcome::Failed(text);  // the first finding is the one to report
+  return false;
+}
+
+bool VirtualCalculator::Check(const Packet& p, uint8_t command, int length, const std::string& what, Outcome& outcome) {
+  bool go_on = true;
+  if (p.machine != model_.from_pc) {
+    go_on = Finding("machine byte " + Hex(p.machine) + " in " + what + ", expected " + Hex(model_.from_pc), outcome) && go_on;
+  }
+  if (p.command != command) {
+    go_on = Finding(CommandName(p.command) + " instead of " + what, outcome) && go_on;
+  }
+  if (length >= 0 && !p.has_data && p.length != length) {
+    go_on = Finding("length " + std::to_string(p.length) + " in " + what + ", expected " + std::to_string(length),
+                    outcome) && go_on;
+  }
+  if (!p.checksum_ok) {
+    go_on = Finding("wrong checksum in " + what + ": " + Hex(p.checksum, 4) + ", the data sums to " +
+                        Hex(Checksum(p.data.data(), p.data.size()), 4),
+                    outcome) && go_on;
+  }
+  return go_on;
+}
+
+Outcome VirtualCalculator::LinkFailure() {
+  transcript_.AddTimeout(link_.error());
+  return Outcome::Failed(link_.error());
+}
+
+bool VirtualCalculator::Expect(Packet& p, uint8_t command, uint16_t length, const std::string& what, Outcome& outcome) {
+  if (!link_.Receive(p, what)) {
+    outcome = LinkFailure();
+    return false;
+  }
+  return Check(p, command, CarriesData(command) ? -1 : length, what, outcome);
+}
+
+// ---- Sending
+
+Outcome VirtualCalculator::SendOne(const Variable& v) {
+  const std::string name = Label(v);
+  Outcome outcome;
+  Packet p;
+  if (!link_.SendData(VAR, v.header, "VAR " + name)) return LinkFailure();
+  if (!Expect(p, ACK, 0, "the PC's ACK after VAR " + name, outcome)) return outcome;
+  if (!Expect(p, CTS, 0, "the PC's CTS for " + name, outcome)) return outcome;
+  if (!link_.SendBare(ACK, 0, "the ACK of the PC's CTS for " + name)) return LinkFailure();
+  for (size_t k = 0; k < v.blocks.size(); ++k) {
+    const std::string part =
+        v.blocks.size() == 1 ? "DATA " + name : "DATA " + std::to_string(k + 1) + " of " + std::to_string(v.blocks.size()) + " of " + name;
+    if (!link_.SendData(DATA, v.blocks[k], part)) return LinkFailure();
+    if (!Expect(p, ACK, 0, "the PC's ACK after " + part, outcome)) return outcome;
+  }
+  transcript_.AddEvent("sent " + Describe(model_, v));
+  return outcome;
+}
+
+Outcome VirtualCalculator::SendGroup(const std::vector<const Variable*>& group) {
+  if (group.empty()) return Outcome::Failed("nothing to send");
+  for (const Variable* v : group) {
+    Outcome o = SendOne(*v);
+    if (!o.ok) return o;
+  }
+  Outcome outcome;
+  Packet p;
+  if (!link_.SendBare(EOT, 0, "EOT")) return LinkFailure();
+  Expect(p, ACK, 0, "the PC's ACK after EOT", outcome);
+  return outcome;
+}
+
+Outcome VirtualCalculator::SendVariable(const std::string& name) {
+  const Variable* v = Find(name);
+  if (!v) return Outcome::Failed("no variable '" + name + "' in memory");
+  return SendGroup({v});
+}
+
+Outcome VirtualCalculator::SendAll() {
+  std::vector<const Variable*> group;
+  for (const auto& v : memory_) {
+    if (!model_.IsBackup(v.type())) group.push_back(&v);
+  }
+  if (group.empty()) return Outcome::Failed("no variables in memory");
+  return SendGroup(group);
+}
+
+Outcome VirtualCalculator::SendBackup() {
+  const Variable* v = Backup();
+  if (!v) return Outcome::Failed("no backup in memory");
+  return SendOne(*v);
+}
+
+// ---- Serving
+
+Outcome VirtualCalculator::ServeOne(CalcByteLink::Duration wait) {
+  if (!bytes_.AwaitStart(wait)) {
+    if (bytes_.cancelled()) return Outcome::Failed("cancelled");
+    return Outcome::Idle();
+  }
+  Packet p;
+  if (!link_.Receive(p, "the PC's packet")) return LinkFailure();
+  Outcome outcome;
+  switch (p.command) {
+    case VAR:
+      if (!Check(p, VAR, -1, "VAR", outcome)) return outcome;
+      return ReceiveGroup(std::move(p));
+    case SCR:
+      if (!Check(p, SCR, 0, "SCR", outcome)) return outcome;
+      return ServeScreen();
+    case EOT:
+      if (!Check(p, EOT, 0, "EOT", outcome)) return outcome;
+      if (!link_.SendBare(ACK, 0, "the ACK of the PC's EOT")) return LinkFailure();
+      return outcome;
+    case ACK:
+    case CTS:
+    case DATA:
+      Finding(CommandName(p.command) + " from the PC with no exchange going on", outcome);
+      return options_.strict ? outcome : Outcome::Ok();
+    default:
+      Finding("unknown command " + Hex(p.command) + " from the PC", outcome);
+      return options_.strict ? outcome : Outcome::Ok();
+  }
+}
+
+Outcome VirtualCalculator::ReceiveGroup(Packet var) {
+  Outcome outcome;
+  for (;;) {
+    Variable v;
+    v.header = std::move(var.data);
+    if (v.header.size() < 3 && !Finding("VAR header of " + std::to_string(v.header.size()) +
+                                            " bytes, too short for a type code", outcome)) {
+      return outcome;
+    }
+    const std::string name = Label(v);
+    if (!link_.SendBare(ACK, 0, "the ACK of VAR " + name)) return LinkFailure();
+    const uint16_t cts_length = 0;
+    if (!link_.SendBare(CTS, cts_length, "CTS for " + name)) return LinkFailure();
+    Packet p;
+    // The PC's ACK of a CTS carries the CTS's own length bytes.
+    if (!Expect(p, ACK, cts_length, "the PC's ACK after CTS for " + name, outcome)) return outcome;
+    const size_t parts = model_.IsBackup(v.type()) ? 3 : 1;
+    for (size_t k = 0; k < parts; ++k) {
+      const std::string part =
+          parts == 1 ? "the PC's DATA for " + name : "the PC's DATA " + std::to_string(k + 1) + " of 3 for " + name;
+      if (!Expect(p, DATA, 0, part, outcome)) return outcome;
+      v.blocks.push_back(std::move(p.data));
+      if (!link_.SendBare(ACK, 0, "the ACK of " + part)) return LinkFailure();
+    }
+    transcript_.AddEvent("received " + Describe(model_, v));
+    Store(v);
+    if (on_received_) on_received_(v);
+    if (parts == 3) return outcome;  // a backup stands alone: no EOT follows
+
+    if (!link_.Receive(p, "the PC's next VAR or EOT after " + name)) return LinkFailure();
+    if (p.command == EOT) {
+      if (!Check(p, EOT, 0, "EOT", outcome)) return outcome;
+      if (!link_.SendBare(ACK, 0, "the ACK of the PC's EOT")) return LinkFailure();
+      return outcome;
+    }
+    if (!Check(p, VAR, -1, "the PC's next VAR or EOT after " + name, outcome)) return outcome;
+    if (p.command != VAR) return Outcome::Failed("the PC sent " + CommandName(p.command) + " after " + name);
+    var = std::move(p);
+  }
+}
+
+Outcome VirtualCalculator::ServeScreen() {
+  screen_acked_ = false;
+  if (!link_.SendBare(ACK, 0, "the ACK of SCR")) return LinkFailure();
+  // The PC may stop reading before the checksum and may send no ACK: neither is a fault.
+  if (!link_.SendData(DATA, screen_.bytes(), "the screen", options_.screen_ack_wait)) return LinkFailure();
+  transcript_.AddEvent("sent screen");
+  if (!link_.checksum_taken()) {
+    transcript_.AddEvent("the PC did not read the screen's checksum");
+    return Outcome::Ok();
+  }
+  Packet p;
+  if (!link_.Receive(p, "the PC's ACK after the screen", options_.screen_ack_wait)) {
+    if (link_.received() != 0 || link_.cancelled()) return LinkFailure();
+    transcript_.AddEvent("no ACK from the PC after the screen");
+    return Outcome::Ok();
+  }
+  screen_acked_ = true;
+  transcript_.AddEvent("the PC acknowledged the screen");
+  Outcome outcome;
+  Check(p, ACK, 0, "the PC's ACK after the screen", outcome);
+  return outcome;
+}
+
+}  // namespace lp

@@ -1,0 +1,45 @@
+#pragma once
+// The linkpad-calc program: its options and its run, apart from main() so that tests can drive
+// them.
+
+#include <atomic>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "calc/screen.h"
+
+namespace lp {
+
+struct CliOptions {
+  enum class OneShot { kNone, kSend, kSendAll, kBackup, kServeOnce };
+
+  int model = 83;
+  std::string cable;  // empty: DefaultCablePath()
+  double timeout_seconds = 3;
+  std::string screen = "test";
+  std::string save_dir;
+  bool lenient = false;
+  bool transcript = false;
+  OneShot one_shot = OneShot::kNone;
+  std::string send_name;
+  bool help = false;
+  std::vector<std::string> files;
+};
+
+// Parses argv[1..]; false with error on a bad argument.
+bool ParseCli(int argc, const char* const* argv, CliOptions& options, std::string& error);
+std::string CliUsage();
+// $XDG_RUNTIME_DIR/linkpad-cable, or /tmp/linkpad-cable-UID without it.
+std::string DefaultCablePath();
+
+// Reads an image of exactly width × 64 pixels into out; false with error naming the file.
+using ScreenLoader = bool (*)(const std::string& path, int width, Screen& out, std::string& error);
+
+// Runs the program: loads the files, opens the cable, then does the one-shot job or serves the PC
+// while reading commands from in. Events go to out, errors and the transcript to err. stop (set by
+// a signal) ends every wait. png loads PNG screens, or is nullptr. Returns the exit status.
+int RunCli(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
+           const std::atomic<bool>* stop, ScreenLoader png);
+
+}  // namespace lp
