@@ -30,6 +30,8 @@ const Sample kSamples[] = {
     {"group.86g", 86},  {"math.82p", 82},   {"prgm.86p", 86},
 };
 
+void PrintTo(const Sample& s, std::ostream* os) { *os << s.file << " on the TI-" << s.model; }
+
 std::string SamplePath(const char* file) { return std::string(LINKPAD_SAMPLES) + "/" + file; }
 
 CalcOptions Quick() {
@@ -150,6 +152,8 @@ struct ScreenCase {
   int model;
   bool pc_reads_checksum;
 };
+
+void PrintTo(const ScreenCase& s, std::ostream* os) { *os << "TI-" << s.model; }
 
 class CalcScreenTest : public ::testing::TestWithParam<ScreenCase> {};
 

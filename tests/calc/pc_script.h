@@ -3,6 +3,7 @@
 // GetBytes) over a virtual cable. The PC never times out on its own, so every wait here ends at a
 // deadline: past it, Linking is cleared and every further byte reads 0xFF.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -50,8 +51,12 @@ class PcScript {
 
   static std::vector<uint8_t> Packet(uint8_t machine, uint8_t command, const std::vector<uint8_t>& data) {
     const auto n = static_cast<uint16_t>(data.size());
-    std::vector<uint8_t> p = {machine, command, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
-    p.insert(p.end(), data.begin(), data.end());
+    std::vector<uint8_t> p(data.size() + 4);
+    p[0] = machine;
+    p[1] = command;
+    p[2] = static_cast<uint8_t>(n);
+    p[3] = static_cast<uint8_t>(n >> 8);
+    std::copy(data.begin(), data.end(), p.begin() + 4);
     const uint16_t sum = Checksum(data.data(), data.size());
     p.push_back(static_cast<uint8_t>(sum));
     p.push_back(static_cast<uint8_t>(sum >> 8));
