@@ -1,0 +1,451 @@
+#include "platform/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstring>
+
+#include "platform/controls.h"
+#include "platform/dialog_keys.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_widgets.h"
+
+namespace lp {
+namespace {
+
+QtWindow* Rec(HWND w) { return static_cast<QtWindow*>(w); }
+int Px(int units) { return units * kPixelsPerUnit; }
+
+ControlClass ClassOf(const QtWindow& w) { return w.control->cls; }
+
+// Enter, Escape and Alt+letter in a dialog of ours go to the dialog's keyboard interface; Alt
+// letters are kept from the toolkit's own shortcuts so that the dialog decides alone.
+class KeyFilter : public QObject {
+ public:
+  explicit KeyFilter(QtBackend& backend) : backend_(backend) {}
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusOut) return FocusOut(obj);
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    auto* widget = qobject_cast<QWidget*>(obj);
+    QtWindow* dlg = widget ? backend_.DialogOf(widget) : nullptr;
+    if (!dlg || dlg->destroyed || !dlg->dialog) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool alt = key->modifiers() & Qt::AltModifier;
+    const int k = key->key();
+    const bool letter = alt && ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9));
+    const bool enter = !alt && (k == Qt::Key_Return || k == Qt::Key_Enter);
+    const bool escape = k == Qt::Key_Escape;
+    if (!letter && !enter && !escape) return false;
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();
+      return true;
+    }
+    TDialog& d = *dlg->dialog;
+    if (enter) return DialogKeyPressed(d, DialogKey::kEnter);
+    if (escape) return DialogKeyPressed(d, DialogKey::kEscape);
+    const char c = static_cast<char>(k >= Qt::Key_A && k <= Qt::Key_Z ? 'a' + (k - Qt::Key_A) : '0' + (k - Qt::Key_0));
+    DialogMnemonic(d, c);
+    return true;
+  }
+
+ private:
+  // A list that loses the focus tells its dialog.
+  bool FocusOut(QObject* obj) {
+    auto* list = qobject_cast<QListWidget*>(obj);
+    if (!list) return false;
+    QtWindow* dlg = backend_.DialogOf(list);
+    if (!dlg || dlg->destroyed) return false;
+    for (auto& c : dlg->children)
+      if (c->widget == list && !c->updating) dlg->dialog->Command(c->id, LBN_KILLFOCUS);
+    return false;
+  }
+  QtBackend& backend_;
+};
+
+// The text of a label: the marked letter underlined, the "&" gone.
+QString LabelText(const char* text) {
+  QString out;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '&' && p[1] && p[1] != '&') {
+      out += "<u>" + QString(QChar(p[1])).toHtmlEscaped() + "</u>";
+      ++p;
+    } else if (*p == '\n') {
+      out += "<br>";
+    } else {
+      out += QString(QChar(*p)).toHtmlEscaped();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QtBackend::QtBackend() : keys_(std::make_unique<KeyFilter>(*this)) {
+  qApp->installEventFilter(keys_.get());
+  SetEventPump(this);
+  SetWindowBackend(this);
+}
+
+QtBackend::~QtBackend() {
+  SetEventPump(nullptr);
+  SetWindowBackend(nullptr);
+  qApp->removeEventFilter(keys_.get());
+  for (auto& d : dialogs_) delete d->widget.data();
+}
+
+QWidget* QtBackend::Widget(HWND w) { return w ? Rec(w)->widget.data() : nullptr; }
+
+QtWindow* QtBackend::DialogOf(QWidget* widget) const {
+  QWidget* top = widget->window();
+  for (auto& d : dialogs_)
+    if (d->widget == top) return d.get();
+  return nullptr;
+}
+
+bool QtBackend::PeekMessage(MSG& msg) {
+  msg.message = 1;
+  return true;
+}
+
+void QtBackend::DispatchMessage(const MSG&) { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// --- Dialogs ---
+
+QtWindow* QtBackend::Build(TDialog& dlg, const DialogTemplate& tmpl, QWidget* parent) {
+  auto rec = std::make_unique<QtWindow>();
+  rec->is_dialog = true;
+  rec->dialog = &dlg;
+  auto* w = new DialogWidget(parent);
+  rec->widget = w;
+  w->setWindowTitle(QString::fromUtf8(tmpl.caption));
+  w->setFixedSize(Px(tmpl.cx), Px(tmpl.cy));
+  QFont font(QString::fromUtf8(tmpl.font));
+  font.setPointSize(tmpl.font_points);
+  w->setFont(font);
+  QtWindow* self = rec.get();
+  w->onClose = [self] {
+    if (!self->destroyed && self->dialog) self->dialog->CloseRequest();
+  };
+
+  QWidget* previous = nullptr;
+  for (const ControlTemplate& c : tmpl.controls) {
+    auto child = std::make_unique<QtWindow>();
+    child->id = c.id;
+    child->control = &c;
+    child->dialog = &dlg;
+    QWidget* cw = MakeControl(*child, w);
+    child->widget = cw;
+    const bool seen = c.x >= 0 && c.y >= 0 && c.cx > 0 && c.cy > 0;
+    if (seen) cw->setGeometry(Px(c.x), Px(c.y), std::max(Px(c.cx), 2), std::max(Px(c.cy), 2));
+    else cw->hide();
+    if (ClassOf(*child) == ControlClass::kShade) {
+      cw->lower();
+      cw->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+      cw->setFocusPolicy(!seen ? Qt::NoFocus : (c.styles & style::kTabStop) ? Qt::StrongFocus : Qt::ClickFocus);
+      if (cw->focusPolicy() == Qt::StrongFocus) {
+        if (previous) QWidget::setTabOrder(previous, cw);
+        previous = cw;
+      }
+    }
+    rec->children.push_back(std::move(child));
+  }
+  // A label's Alt letter leads to the control after it.
+  for (size_t k = 0; k + 1 < rec->children.size(); ++k)
+    if (auto* label = qobject_cast<QLabel*>(rec->children[k]->widget.data()))
+      if (MnemonicOf(rec->children[k]->control->text)) label->setBuddy(rec->children[k + 1]->widget);
+
+  dlg.HWindow = self;
+  dialogs_.push_back(std::move(rec));
+  return self;
+}
+
+QWidget* QtBackend::MakeControl(QtWindow& rec, QWidget* parent) {
+  const ControlTemplate& c = *rec.control;
+  TDialog* dlg = rec.dialog;
+  QtWindow* self = &rec;
+  auto notify = [self, dlg](uint16_t code) {
+    if (!self->updating && !dlg->IsDestroyed()) dlg->Command(self->id, code);
+  };
+  switch (c.cls) {
+    case ControlClass::kStatic: {
+      auto* label = new QLabel(parent);
+      if (MnemonicOf(c.text) || std::strchr(c.text, '\n')) {
+        label->setTextFormat(Qt::RichText);
+        label->setText(LabelText(c.text));
+      } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(QString::fromUtf8(c.text));
+      }
+      if (c.styles & style::kBorder) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+      label->setAlignment((c.styles & style::kCenter) ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+      return label;
+    }
+    case ControlClass::kEdit: {
+      auto* edit = new QLineEdit(parent);
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [notify] { notify(EN_CHANGE); });
+      return edit;
+    }
+    case ControlClass::kListBox: {
+      auto* list = new QListWidget(parent);
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+      QObject::connect(list, &QListWidget::currentRowChanged, list, [notify](int row) {
+        if (row >= 0) notify(LBN_SELCHANGE);
+      });
+      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [notify] { notify(LBN_DBLCLK); });
+      list->installEventFilter(keys_.get());
+      return list;
+    }
+    case ControlClass::kButton: {
+      QAbstractButton* button;
+      if (c.styles & style::kPicture) {
+        button = new PictureButton(PixmapOf(c.id + 1000), PixmapOf(c.id + 3000), parent);
+        QString tip = QString::fromUtf8(c.text);
+        tip.remove('&');
+        button->setToolTip(tip);
+      } else {
+        auto* push = new QPushButton(QString::fromUtf8(c.text), parent);
+        push->setDefault(c.styles & style::kDefault);
+        push->setAutoDefault(false);
+        button = push;
+      }
+      button->setAccessibleName(QString::fromUtf8(c.text));
+      QObject::connect(button, &QAbstractButton::clicked, button, [notify] { notify(BN_CLICKED); });
+      return button;
+    }
+    case ControlClass::kShade: {
+      auto* frame = new QFrame(parent);
+      if (c.shade == kShadeVerticalLine) frame->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+      else if (c.shade == kShadeHorizontalLine) frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+      else frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      return frame;
+    }
+  }
+  return new QWidget(parent);
+}
+
+bool QtBackend::CreateDialogWindow(TDialog& dlg, const DialogTemplate& tmpl, const WNDCLASS& wc) {
+  QWidget* parent = dlg.Parent ? Widget(dlg.Parent->HWindow) : nullptr;
+  QtWindow* rec = Build(dlg, tmpl, parent);
+  if (wc.hIcon) {
+    const QIcon icon(PixmapOf(wc.hIcon));
+    rec->widget->setWindowIcon(icon);
+    if (!dlg.Parent) QApplication::setWindowIcon(icon);
+  }
+  if (!dlg.Parent) {
+    main_ = rec;
+    main_gone_ = false;
+  }
+  return true;
+}
+
+void QtBackend::ShowWindow(HWND dlg) {
+  if (QWidget* w = Widget(dlg)) {
+    w->show();
+    w->activateWindow();
+  }
+}
+
+void QtBackend::DestroyWindow(HWND dlg) {
+  QtWindow* rec = Rec(dlg);
+  if (!rec || rec->destroyed) return;
+  rec->destroyed = true;
+  if (QWidget* w = rec->widget) {
+    w->hide();
+    w->deleteLater();
+  }
+  if (dlg == main_) {
+    main_gone_ = true;
+    if (loop_) loop_->quit();
+  }
+}
+
+void QtBackend::RunLoop(HWND main) {
+  if (main != main_ || main_gone_) return;
+  QEventLoop loop;
+  loop_ = &loop;
+  loop.exec();
+  loop_ = nullptr;
+}
+
+int QtBackend::ExecModal(TDialog& dlg, const DialogTemplate& tmpl) {
+  QWidget* parent = dlg.Parent ? Widget(dlg.Parent->HWindow) : nullptr;
+  QtWindow* rec = Build(dlg, tmpl, parent);
+  auto* w = static_cast<QDialog*>(rec->widget.data());
+  w->setModal(true);
+  dlg.RunSetupWindow();
+  const int result = dlg.IsDestroyed() ? IDCANCEL : w->exec();
+  rec->destroyed = true;
+  w->deleteLater();
+  return result;
+}
+
+void QtBackend::EndModal(HWND dlg, int result) {
+  if (auto* w = qobject_cast<QDialog*>(Widget(dlg))) w->done(result);
+}
+
+// --- Controls ---
+
+HWND QtBackend::GetDlgItem(HWND dlg, int id) {
+  if (!dlg) return nullptr;
+  for (auto& c : Rec(dlg)->children)
+    if (c->id == id) return c.get();
+  return nullptr;
+}
+
+std::vector<HWND> QtBackend::Children(HWND dlg) {
+  std::vector<HWND> out;
+  if (dlg)
+    for (auto& c : Rec(dlg)->children) out.push_back(c.get());
+  return out;
+}
+
+void QtBackend::EnableWindow(HWND w, bool enable) {
+  if (QWidget* widget = Widget(w)) widget->setEnabled(enable);
+}
+
+bool QtBackend::IsWindowEnabled(HWND w) {
+  QWidget* widget = Widget(w);
+  return widget && widget->isEnabled();
+}
+
+void QtBackend::SetWindowText(HWND w, const std::string& text) {
+  QWidget* widget = Widget(w);
+  if (!widget) return;
+  const QString t = QString::fromUtf8(text.c_str());
+  if (Rec(w)->is_dialog) widget->setWindowTitle(t);
+  else if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(t);
+  else if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(t);
+  else widget->setAccessibleName(t);
+}
+
+std::string QtBackend::GetWindowText(HWND w) {
+  QWidget* widget = Widget(w);
+  if (!widget) return {};
+  if (Rec(w)->is_dialog) return widget->windowTitle().toStdString();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
+  if (auto* label = qobject_cast<QLabel*>(widget))
+    return label->textFormat() == Qt::PlainText ? label->text().toStdString() : std::string(w->control->text);
+  return widget->accessibleName().toStdString();
+}
+
+HWND QtBackend::GetFocus() {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus) return nullptr;
+  for (auto& d : dialogs_)
+    for (auto& c : d->children)
+      if (c->widget == focus) return c.get();
+  return nullptr;
+}
+
+HWND QtBackend::SetFocus(HWND w) {
+  HWND before = GetFocus();
+  if (QWidget* widget = Widget(w)) widget->setFocus(Qt::OtherFocusReason);
+  return before;
+}
+
+void QtBackend::SetEditLimit(HWND edit, int chars) {
+  if (auto* e = qobject_cast<QLineEdit*>(Widget(edit))) e->setMaxLength(chars > 0 ? chars : 32767);
+}
+
+void QtBackend::SetEditSelection(HWND edit, int start, int end) {
+  if (auto* e = qobject_cast<QLineEdit*>(Widget(edit))) {
+    const int n = static_cast<int>(e->text().size());
+    start = std::min(start, n);
+    end = std::min(end, n);
+    e->setSelection(start, end - start);
+  }
+}
+
+void QtBackend::ListClear(HWND list) {
+  if (auto* l = qobject_cast<QListWidget*>(Widget(list))) {
+    Rec(list)->updating = true;
+    l->clear();
+    Rec(list)->updating = false;
+  }
+}
+
+void QtBackend::ListAdd(HWND list, const std::string& item) {
+  if (auto* l = qobject_cast<QListWidget*>(Widget(list))) {
+    Rec(list)->updating = true;
+    l->addItem(QString::fromUtf8(item.c_str()));
+    Rec(list)->updating = false;
+  }
+}
+
+int QtBackend::ListGetSel(HWND list) {
+  auto* l = qobject_cast<QListWidget*>(Widget(list));
+  if (!l || !l->currentItem() || !l->currentItem()->isSelected()) return -1;
+  return l->currentRow();
+}
+
+void QtBackend::ListSetSel(HWND list, int index) {
+  auto* l = qobject_cast<QListWidget*>(Widget(list));
+  if (!l) return;
+  Rec(list)->updating = true;
+  if (index < 0 || index >= l->count()) {
+    l->setCurrentRow(-1);
+    l->clearSelection();
+  } else {
+    l->setCurrentRow(index);
+  }
+  Rec(list)->updating = false;
+}
+
+std::string QtBackend::ListText(HWND list, int index) {
+  auto* l = qobject_cast<QListWidget*>(Widget(list));
+  if (!l || index < 0 || index >= l->count()) return {};
+  return l->item(index)->text().toStdString();
+}
+
+// --- Boxes, cursor, beep, clipboard ---
+
+int QtBackend::ShowMessageBox(HWND owner, const std::string& text, const std::string& title,
+                              unsigned style, BoxKind) {
+  if (box_answerer) return box_answerer(text, title, style);
+  const bool yesNo = (style & 0x0F) == MB_YESNO;
+  QMessageBox box((style & MB_ICONINFORMATION) ? QMessageBox::Information : QMessageBox::NoIcon,
+                  QString::fromUtf8(title.c_str()), QString::fromUtf8(text.c_str()),
+                  yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, Widget(owner));
+  const int pressed = box.exec();
+  if (yesNo) return pressed == QMessageBox::Yes ? IDYES : IDNO;
+  return IDOK;
+}
+
+HCURSOR QtBackend::SetCursorShape(HCURSOR cursor) {
+  const HCURSOR before = cursor_;
+  if (cursor == kWaitCursor && before != kWaitCursor) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (cursor != kWaitCursor && before == kWaitCursor) QApplication::restoreOverrideCursor();
+  cursor_ = cursor;
+  return before;
+}
+
+void QtBackend::Beep() { QApplication::beep(); }
+
+bool QtBackend::SetClipboardMonoImage(int width, int height, int bytesPerRow, const uint8_t* bits) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  QImage image(width, height, QImage::Format_Mono);
+  if (image.isNull()) return false;
+  image.setColorCount(2);
+  image.setColor(0, qRgb(0, 0, 0));
+  image.setColor(1, qRgb(255, 255, 255));
+  const int row = std::min(bytesPerRow, static_cast<int>(image.bytesPerLine()));
+  for (int y = 0; y < height; ++y) std::memcpy(image.scanLine(y), bits + static_cast<size_t>(y) * bytesPerRow, row);
+  clipboard->setImage(image);
+  return true;
+}
+
+}  // namespace lp

@@ -1,0 +1,87 @@
+#pragma once
+// The Qt windowing backend: a QDialog per dialog template, its controls as widgets, their signals
+// turned into commands dispatched by control id; the pump step processes pending events once.
+// Needs a QApplication to exist.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window_backend.h"
+
+class QEventLoop;
+
+namespace lp {
+
+struct QtWindow : Window {
+  QPointer<QWidget> widget;
+  bool is_dialog = false;
+  bool destroyed = false;
+  bool updating = false;  // the backend itself is changing the control: no notifications
+  std::vector<std::unique_ptr<QtWindow>> children;
+};
+
+class QtBackend : public WindowBackend {
+ public:
+  // Installs this backend as the event pump and the window backend for its lifetime.
+  QtBackend();
+  ~QtBackend() override;
+  QtBackend(const QtBackend&) = delete;
+  QtBackend& operator=(const QtBackend&) = delete;
+
+  // When set, message boxes are answered by it instead of being shown (the screenshot, tests).
+  std::function<int(const std::string& text, const std::string& title, unsigned style)> box_answerer;
+
+  // The widget of a window; nullptr once it is gone.
+  static QWidget* Widget(HWND w);
+  // The window of the top-level dialog without a parent that was made last.
+  HWND MainDialog() const { return main_; }
+
+  bool PeekMessage(MSG& msg) override;
+  void DispatchMessage(const MSG& msg) override;
+  bool CreateDialogWindow(TDialog& dlg, const DialogTemplate& tmpl, const WNDCLASS& wc) override;
+  void ShowWindow(HWND dlg) override;
+  void DestroyWindow(HWND dlg) override;
+  void RunLoop(HWND main) override;
+  int ExecModal(TDialog& dlg, const DialogTemplate& tmpl) override;
+  void EndModal(HWND dlg, int result) override;
+  HWND GetDlgItem(HWND dlg, int id) override;
+  std::vector<HWND> Children(HWND dlg) override;
+  void EnableWindow(HWND w, bool enable) override;
+  bool IsWindowEnabled(HWND w) override;
+  void SetWindowText(HWND w, const std::string& text) override;
+  std::string GetWindowText(HWND w) override;
+  HWND SetFocus(HWND w) override;
+  HWND GetFocus() override;
+  void SetEditLimit(HWND edit, int chars) override;
+  void SetEditSelection(HWND edit, int start, int end) override;
+  void ListClear(HWND list) override;
+  void ListAdd(HWND list, const std::string& item) override;
+  int ListGetSel(HWND list) override;
+  void ListSetSel(HWND list, int index) override;
+  std::string ListText(HWND list, int index) override;
+  int ShowMessageBox(HWND owner, const std::string& text, const std::string& title, unsigned style,
+                     BoxKind kind) override;
+  HCURSOR SetCursorShape(HCURSOR cursor) override;
+  void Beep() override;
+  bool SetClipboardMonoImage(int width, int height, int bytesPerRow, const uint8_t* bits) override;
+
+  // The dialog whose window holds widget; nullptr for one of no dialog of ours.
+  QtWindow* DialogOf(QWidget* widget) const;
+
+ private:
+  QtWindow* Build(TDialog& dlg, const DialogTemplate& tmpl, QWidget* parent);
+  QWidget* MakeControl(QtWindow& rec, QWidget* parent);
+
+  std::vector<std::unique_ptr<QtWindow>> dialogs_;
+  std::unique_ptr<QObject> keys_;  // the keyboard filter
+  HWND main_ = nullptr;
+  QEventLoop* loop_ = nullptr;
+  bool main_gone_ = false;
+  HCURSOR cursor_ = kArrowCursor;
+};
+
+}  // namespace lp
