@@ -1,0 +1,164 @@
+// linkpad-calc as a process of its own over the shared-file cable: one receive, one send, and its
+// answers to bad arguments.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pc_script.h"
+#include "varfile/format.h"
+
+extern char** environ;
+
+namespace lp {
+namespace {
+
+using test::PcScript;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class CalcProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("calc_process_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    cable_path_ = (dir_ / "cable").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts linkpad-calc with args; its standard error goes to a file, its input is empty.
+  void Start(std::vector<std::string> args) {
+    args.insert(args.begin(), LINKPAD_CALC_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string err = (dir_ / "stderr").string();
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  // The exit status, or -1 (after killing it) when it has not ended within the limit.
+  int Wait(std::chrono::seconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string Stderr() const {
+    std::ifstream in(dir_ / "stderr");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  CableLines PcEnd() {
+    std::string error;
+    if (!cable_) cable_ = FileCable::Open(cable_path_, error);
+    EXPECT_TRUE(cable_) << error;
+    return cable_->End(CableEnd::kPc);
+  }
+
+  fs::path dir_;
+  std::string cable_path_;
+  std::unique_ptr<FileCable> cable_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(CalcProcessTest, ReceivesAVariableAndSavesIt) {
+  const VarFileRead sample = ReadVarFile(std::string(LINKPAD_SAMPLES) + "/aa.83n");
+  ASSERT_TRUE(sample.ok());
+  const VarEntry& a = sample.file.entries[0];
+  const auto save = dir_ / "saved";
+  fs::create_directories(save);
+  Start({"--model", "83", "--cable", cable_path_, "--timeout", "2", "--save", save.string(), "--serve-once"});
+  {
+    PcScript pc(PcEnd());
+    pc.PutPacket(0x03, VAR, a.header);
+    EXPECT_EQ(pc.Get(8), (std::vector<uint8_t>{0x83, ACK, 0, 0, 0x83, CTS, 0, 0}));
+    pc.PutBare(0x03, ACK);
+    pc.PutPacket(0x03, DATA, a.blocks[0]);
+    EXPECT_EQ(pc.Get(4), (std::vector<uint8_t>{0x83, ACK, 0, 0}));
+    pc.PutBare(0x03, EOT);
+    EXPECT_EQ(pc.Get(4), (std::vector<uint8_t>{0x83, ACK, 0, 0}));
+  }
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  const VarFileRead saved = ReadVarFile((save / "A.83N").string());
+  ASSERT_TRUE(saved.ok()) << saved.error;
+  ASSERT_EQ(saved.file.entries.size(), 1u);
+  EXPECT_EQ(saved.file.entries[0].header, a.header);
+  EXPECT_EQ(saved.file.entries[0].blocks, a.blocks);
+}
+
+TEST_F(CalcProcessTest, SendsAGroupFromAFile) {
+  const std::string file = std::string(LINKPAD_SAMPLES) + "/GROUP.85G";
+  const VarFileRead sample = ReadVarFile(file);
+  ASSERT_TRUE(sample.ok());
+  PcScript pc(PcEnd());
+  Start({"--model", "85", "--cable", cable_path_, "--timeout", "2", "--send-all", file});
+  for (const VarEntry& e : sample.file.entries) {
+    const auto var = pc.GetPacket();
+    EXPECT_EQ(var.machine, 0x85);
+    EXPECT_EQ(var.data, e.header);
+    pc.PutBare(0x05, ACK);
+    pc.PutBare(0x05, CTS);
+    pc.Get(4);
+    EXPECT_EQ(pc.GetPacket().data, e.blocks[0]);
+    pc.PutBare(0x05, ACK);
+  }
+  EXPECT_EQ(pc.Get(4), (std::vector<uint8_t>{0x85, EOT, 0, 0}));
+  pc.PutBare(0x05, ACK);
+  EXPECT_EQ(Wait(), 0) << Stderr();
+}
+
+TEST_F(CalcProcessTest, ASendNobodyTakesFailsWithATimeOut) {
+  Start({"--cable", cable_path_, "--timeout", "0.2", "--send", "A", std::string(LINKPAD_SAMPLES) + "/aa.83n"});
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_NE(Stderr().find("timed out sending VAR 'A'"), std::string::npos) << Stderr();
+}
+
+struct BadArgs {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST_F(CalcProcessTest, RefusesBadArgumentsAndFilesWithAReason) {
+  const BadArgs cases[] = {
+      {{"--model", "84"}, "--model 84: the model is 82, 83, 85 or 86"},
+      {{"--timeout", "soon"}, "--timeout soon"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--send"}, "--send needs a value"},
+      {{"--send-all", "--backup"}, "only one of"},
+      {{"--cable", cable_path_, "/no/such/file.83n"}, "/no/such/file.83n"},
+      {{"--cable", cable_path_, "--screen", "/no/such/screen.pbm"}, "Cannot read /no/such/screen.pbm"},
+  };
+  for (const auto& c : cases) {
+    Start(c.args);
+    EXPECT_EQ(Wait(), 2) << c.args[0];
+    EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+  }
+}
+
+}  // namespace
+}  // namespace lp
