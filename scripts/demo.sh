@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Tries Linkpad without a calculator: builds it, starts the virtual TI-83 on a virtual cable and
+# opens the window on a working directory with a few sample files. Your own settings are not used
+# or touched: the window reads a settings file of the demo's own.
+#
+# While the window is open, make the calculator send from another terminal, for example:
+#   echo 'send all' > "$DEMO/calc.in"      (then press Recieve in the window first)
+# The calculator's replies are printed here.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+samples=$(cd "$repo/../shared/samples" 2>/dev/null && pwd || true)
+
+"$repo/scripts/setup.sh"
+build=${BUILD_DIR:-$repo/build}
+cmake -S "$repo" -B "$build" -G Ninja -DLINKPAD_QT=ON >/dev/null
+cmake --build "$build"
+
+DEMO=$(mktemp -d /tmp/linkpad-demo-XXXXXX)
+export DEMO
+mkdir -p "$DEMO/work"
+printf '[linkpad]\ndevice=virtual:%s/cable\n' "$DEMO" >"$DEMO/win.ini"
+if [ -n "$samples" ]; then
+  for f in math.82p aa.83n group.83g prgm.86p backup.83b; do
+    [ -f "$samples/$f" ] && cp "$samples/$f" "$DEMO/work/"
+  done
+else
+  echo "demo: no sample files found next to the repository; the file list starts empty"
+fi
+
+calc="$build/calc/linkpad-calc"
+calc_pid=""
+if [ -x "$calc" ]; then
+  mkfifo "$DEMO/calc.in"
+  calc_files=()
+  for f in aa.83n group.83g; do [ -f "$DEMO/work/$f" ] && calc_files+=("$DEMO/work/$f"); done
+  "$calc" --model 83 --cable "$DEMO/cable" --save "$DEMO/received" "${calc_files[@]}" <"$DEMO/calc.in" &
+  calc_pid=$!
+  exec 3>"$DEMO/calc.in"  # keeps the calculator's input open; others may write to it too
+  mkdir -p "$DEMO/received"
+  echo "demo: virtual TI-83 running (pid $calc_pid); commands: echo 'send all' > $DEMO/calc.in"
+else
+  echo "demo: the virtual calculator is not built yet ($calc); the window starts without it"
+fi
+
+stop_calc() {
+  if [ -n "$calc_pid" ]; then
+    echo quit >&3 2>/dev/null || true
+    exec 3>&- || true
+    sleep 0.5
+    kill "$calc_pid" 2>/dev/null || true
+    wait "$calc_pid" 2>/dev/null || true
+    calc_pid=""
+  fi
+}
+trap stop_calc EXIT
+
+echo "demo: files in $DEMO/work; what the calculator receives goes to $DEMO/received"
+(cd "$DEMO/work" && LINKPAD_INI="$DEMO/win.ini" "$build/platform/qt/linkpad")
