@@ -8,22 +8,18 @@ namespace {
 // A wait spins at first, for the quick answers inside a byte, then yields and finally sleeps in
 // short steps, so that an idle calculator does not hold a processor.
 constexpr long kSpins = 4000;
-// The PC lets go of its acknowledgement of a bit and may, when it turns round to send, pull the
-// same line again for its own first bit soon after: that short release must not be missed, so the
-// calculator keeps polling without a pause for longer there.
-constexpr long kReleaseSpins = 400000;
 constexpr int kYields = 2000;
 constexpr auto kNap = std::chrono::microseconds(50);
 
 }  // namespace
 
 template <class Ready>
-bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int bit, long spins) {
+bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int bit) {
   if (ready(lines_.Pulled())) return true;
   const auto start = std::chrono::steady_clock::now();
   for (long n = 0;; ++n) {
     if (ready(lines_.Pulled())) return true;
-    if (n < spins) continue;
+    if (n < kSpins) continue;
     if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
       cancelled_ = true;
       failure_ = std::string("cancelled while waiting for ") + what;
@@ -33,7 +29,7 @@ bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int 
       failure_ = std::string("timed out waiting for ") + what + " (bit " + std::to_string(bit) + ")";
       return false;
     }
-    if (n < spins + kYields) std::this_thread::yield();
+    if (n < kSpins + kYields) std::this_thread::yield();
     else std::this_thread::sleep_for(kNap);
   }
 }
@@ -41,7 +37,7 @@ bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int 
 bool CalcByteLink::AwaitStart(Duration timeout) {
   cancelled_ = false;
   return WaitFor([](uint8_t p) { return (p & (kPullsA | kPullsB)) != 0; }, timeout,
-                 "the PC to start a byte", 0, kSpins);
+                 "the PC to start a byte", 0);
 }
 
 bool CalcByteLink::Send(uint8_t byte, Duration first_bit_timeout) {
@@ -53,13 +49,13 @@ bool CalcByteLink::Send(uint8_t byte, Duration first_bit_timeout) {
     lines_.Pull(own);
     const Duration wait = (bit == 0 && first_bit_timeout != Duration::zero()) ? first_bit_timeout : timeout_;
     if (!WaitFor([other](uint8_t p) { return (p & other) != 0; }, wait,
-                 "the PC to acknowledge a bit", bit, kSpins)) {
+                 "the PC to acknowledge a bit", bit)) {
       Release();
       return false;
     }
     lines_.Pull(0);
     if (!WaitFor([other](uint8_t p) { return (p & other) == 0; }, timeout_,
-                 "the PC to release its acknowledgement", bit, kReleaseSpins)) {
+                 "the PC to release its acknowledgement", bit)) {
       return false;
     }
   }
@@ -73,7 +69,7 @@ bool CalcByteLink::Receive(uint8_t& byte, Duration first_bit_timeout) {
     uint8_t pulled = 0;
     const Duration wait = (bit == 0 && first_bit_timeout != Duration::zero()) ? first_bit_timeout : timeout_;
     if (!WaitFor([&pulled](uint8_t p) { return (pulled = p & (kPullsA | kPullsB)) != 0; }, wait,
-                 bit == 0 ? "the PC to start a byte" : "the PC's next bit", bit, kSpins)) {
+                 bit == 0 ? "the PC to start a byte" : "the PC's next bit", bit)) {
       return false;
     }
     // Line A alone is a 1; line B, or both, a 0. Acknowledge on the other line until the PC lets
@@ -83,7 +79,7 @@ bool CalcByteLink::Receive(uint8_t& byte, Duration first_bit_timeout) {
     const uint8_t pc_line = one ? kPullsA : kPullsB;
     lines_.Pull(one ? kPullsB : kPullsA);
     if (!WaitFor([pc_line](uint8_t p) { return (p & pc_line) == 0; }, timeout_,
-                 "the PC to release its line", bit, kSpins)) {
+                 "the PC to release its line", bit)) {
       Release();
       return false;
     }

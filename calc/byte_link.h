@@ -44,7 +44,7 @@ class CalcByteLink {
 
  private:
   template <class Ready>
-  bool WaitFor(Ready ready, Duration timeout, const char* what, int bit, long spins);
+  bool WaitFor(Ready ready, Duration timeout, const char* what, int bit);
 
   CableLines lines_;
   Duration timeout_ = std::chrono::seconds(3);

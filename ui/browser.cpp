@@ -63,13 +63,7 @@ void TTDlg::HandleFList(TMessage& msg) {
         DisableI();
         parts = 1;
         SendFile();
-        if (parts != 3) {
-          Put82(pc2ti);
-          Put82(0x92);
-          Put82(0);
-          Put82(0);
-          GetBytes(Buf, 4);
-        }
+        if (parts != 3) EotExchange();
         EnableI();
       } else {
         // One more file of send mode; no end of transmission follows it.

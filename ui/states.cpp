@@ -56,21 +56,14 @@ void TTDlg::IDStop(TMessage&) {
     Sending = 1;
     Switch(HWindow, ID_FILELIST, false);
     Switch(HWindow, ID_DIRLIST, false);
-    Put82(pc2ti);
-    Put82(0x92);
-    Put82(0);
-    Put82(0);
-    GetBytes(Buf, 4);
+    EotExchange();
     MulSending = 0;
   } else {
     // Abandoning whatever runs: the wires released and the transfer's file closed before Linking
     // is cleared.
     MulSending = 0;
     PortOut(lpt_out, kRelease);
-    if (Fd != HFILE_ERROR) {
-      _lclose(Fd);
-      Fd = HFILE_ERROR;
-    }
+    CloseFd();
   }
   EnableI();
   UpdateListBoxes();

@@ -40,12 +40,21 @@ class TTDlg : public TDialog {
   virtual void IDSend(TMessage& msg);
   void SendFile();
   void RecieveFile();
+  bool SendBlock(uint8_t command);
+  bool ReceiveBlock();
+  void AskOverwrite();
+  // Closes the transfer's file if one is open.
+  void CloseFd();
 
   // The link cable driver (link/driver.cpp).
   void Put82(unsigned char data);
   unsigned char Get82();
   void PutBytes(const unsigned char* buf, int16_t n);
   void GetBytes(unsigned char* buf, int16_t n);
+  // A packet without data: pc2ti, command, a zero length (link/exchange.cpp).
+  void PutPacket(uint8_t command);
+  // The end of a transmission: EOT, then the calculator's ACK.
+  void EotExchange();
 
   // The fields, in their order and with their widths.
   char* FilePath;             // the creator's 80-character buffer

@@ -6,9 +6,11 @@
 // thread) or in a small file that both processes map shared.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/port.h"
 
@@ -20,11 +22,25 @@ constexpr uint8_t kPullsA = 1;  // bit of a pull byte: line A
 constexpr uint8_t kPullsB = 2;  // bit of a pull byte: line B
 
 // A view of the two shared bytes from one end.
+//
+// Polling ends see a wire state only while it lasts. Within a bit, every release is answered by
+// the other end, but when an end turns round (it received a byte and now sends) nothing answers
+// its last release, and a pull that followed at once could hide it from the other end, which would
+// then wait for a release it never sees. So a pull that comes right after a release the other end
+// has not answered waits, up to kReleaseHold, for the other end to move first.
 class CableLines {
  public:
+  static constexpr auto kReleaseHold = std::chrono::milliseconds(5);
+
   CableLines(uint8_t* bytes, CableEnd end) : bytes_(bytes), own_(static_cast<uint8_t>(end)) {}
 
   void Pull(uint8_t pulls) {
+    if (pulls != 0 && pulls_ == 0 && release_unanswered_) HoldRelease();
+    if (pulls == 0 && pulls_ != 0) {
+      release_unanswered_ = true;
+      other_at_release_ = OtherPulls();
+    }
+    pulls_ = pulls;
     std::atomic_ref<uint8_t>(bytes_[own_]).store(pulls, std::memory_order_release);
   }
   // The lines that either end pulls, as pull bits.
@@ -32,11 +48,24 @@ class CableLines {
     return std::atomic_ref<uint8_t>(bytes_[0]).load(std::memory_order_acquire) |
            std::atomic_ref<uint8_t>(bytes_[1]).load(std::memory_order_acquire);
   }
-  CableLines Other() const { return CableLines(bytes_, static_cast<CableEnd>(own_ ^ 1)); }
 
  private:
+  uint8_t OtherPulls() const {
+    return std::atomic_ref<uint8_t>(bytes_[own_ ^ 1]).load(std::memory_order_acquire);
+  }
+  void HoldRelease() {
+    const auto until = std::chrono::steady_clock::now() + kReleaseHold;
+    while (OtherPulls() == other_at_release_ && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    release_unanswered_ = false;
+  }
+
   uint8_t* bytes_;
   uint8_t own_;
+  uint8_t pulls_ = 0;
+  uint8_t other_at_release_ = 0;
+  bool release_unanswered_ = false;
 };
 
 // The cable in memory, for tests in one process.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "calc/byte_link.h"
@@ -29,9 +28,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Turning round, a calculator takes a moment before its first bit: the PC must see the end of
-  // its last byte first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   for (const auto b : bytes) {
     if (!link.Send(b)) {
       std::fprintf(stderr, "cable_peer: sending: %s\n", link.failure().c_str());

@@ -118,7 +118,6 @@ TEST(VirtualCableTest, EveryByteValueGoesBothWaysWithACalculatorThread) {
     std::vector<uint8_t> got(sent.size());
     for (auto& b : got)
       if (!link.Receive(b)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // turning round, as in cable_peer
     for (const auto b : got)
       if (!link.Send(b)) break;
     calc_done = true;

@@ -38,7 +38,7 @@ class QtWindowTest : public ::testing::Test {
     root_ = tmpl;
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(root_);
-    std::ofstream("PRGM.82P") << "";
+    std::filesystem::copy_file(LINKPAD_SAMPLES "/math.82p", "PRGM.82P");
     ::setenv("LINKPAD_INI", (root_ + "/none.ini").c_str(), 1);
     SetPortOpener([this](const PortSettings&, std::string&) -> std::unique_ptr<Port> {
       struct Forward : Port {

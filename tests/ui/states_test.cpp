@@ -4,10 +4,13 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
 #include "calc/byte_link.h"
+#include "calc/calc_thread.h"
+#include "calc/calculator.h"
 #include "platform/cursor.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -48,44 +51,28 @@ class StateTest : public UiTest {
   std::optional<StateView> during;
 };
 
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
+
 TEST_F(StateTest, StopDuringASingleSendAbandonsItAndClosesTheFile) {
-  OFSTRUCT info;
-  const HFILE fd = OpenFile("PRGM.82P", info, OF_READWRITE);
-  ASSERT_NE(fd, HFILE_ERROR);
-  dlg->Fd = fd;
+  const size_t before = OpenDescriptors();
   AtFirstWait([&] { EXPECT_TRUE(ui.Click(*dlg, ID_STOP)); });
 
   ASSERT_TRUE(ui.PickText(*dlg, ID_FILELIST, "PRGM.82P", true));
-  EXPECT_EQ(during, kBusy);
+  // "Sending prgm.82p" in the edit is a change of its text, which enables command 1 again.
+  StateView busy = kBusy;
+  busy.command1 = true;
+  EXPECT_EQ(during, busy);
   EXPECT_EQ(State(), kIdle);
   EXPECT_EQ(dlg->Fd, HFILE_ERROR);
-  EXPECT_EQ(_lclose(fd), -1);  // already closed
-  // The first bit of the end of transmission (pc2ti 0: a 0 bit pulls line B), then the release;
-  // nothing after the Stop.
-  EXPECT_THAT(port.outs, ElementsAre(Pair(0x378, 1), Pair(0x378, 3)));
+  EXPECT_EQ(OpenDescriptors(), before);  // the file the send had open is closed
+  // Stopped before the first variable: only Stop's release reaches the wire.
+  EXPECT_THAT(port.outs, ElementsAre(Pair(0x378, 3)));
   // The listing after Stop lists the picked file's name: the file alone.
   EXPECT_THAT(Items(ID_FILELIST), ElementsAre("PRGM.82P"));
   EXPECT_STREQ(dlg->FileSpec, "prgm.82p");
-}
-
-TEST_F(StateTest, SendModeAndItsSends) {
-  ASSERT_TRUE(ui.Click(*dlg, ID_SEND));
-  EXPECT_EQ(State(), kSendModeWaiting);
-  EXPECT_EQ(dlg->parts, 1);
-  EXPECT_TRUE(port.outs.empty());
-
-  // A send of send mode: the lists off and the hourglass while it runs, then waiting again. The
-  // picked name in the edit is a change of its text, which enables command 1 first.
-  ui.enable_log.clear();
-  ASSERT_TRUE(ui.PickText(*dlg, ID_FILELIST, "math.82p", true));
-  EXPECT_THAT(ui.enable_log, ElementsAre(Pair(IDOK, true), Pair(ID_FILELIST, false), Pair(ID_DIRLIST, false),
-                                         Pair(ID_FILELIST, true), Pair(ID_DIRLIST, true)));
-  EXPECT_THAT(ui.cursor_log, ElementsAre(kWaitCursor, kArrowCursor));
-  StateView waiting = kSendModeWaiting;
-  waiting.command1 = true;
-  EXPECT_EQ(State(), waiting);
-  EXPECT_TRUE(port.outs.empty());  // no end of transmission after a file of send mode
-
 }
 
 TEST_F(StateTest, TypingInSendModeEnablesCommandOneAgain) {
@@ -153,6 +140,49 @@ TEST_F(StateCableTest, SendThenStopPutsTheEndOfTransmissionOnTheWire) {
   EXPECT_EQ(State(), kIdle);
   EXPECT_EQ(dlg->MulSending, 0);
   EXPECT_THAT(Items(ID_FILELIST), ElementsAre("PRGM.82P"));
+}
+
+// A virtual TI-82 on a thread at the other end of an in-memory cable.
+class StateCalcTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    port_target = &pc;
+    Touch("PRGM.82P");
+    Touch("math.82p");
+    Start();
+    calc_thread.Start();
+  }
+  void TearDown() override {
+    calc_thread.Stop();
+    UiTest::TearDown();
+  }
+  MemoryCable cable;
+  VirtualCablePort pc{cable.End(CableEnd::kPc)};
+  VirtualCalculator calc{*CalcModel::Of(82), cable.End(CableEnd::kCalc)};
+  CalcThread calc_thread{calc};
+};
+
+TEST_F(StateCalcTest, SendModeAndItsSends) {
+  ASSERT_TRUE(ui.Click(*dlg, ID_SEND));
+  EXPECT_EQ(State(), kSendModeWaiting);
+  EXPECT_EQ(dlg->parts, 1);
+
+  // A send of send mode: the lists off and the hourglass while it runs, then waiting again. The
+  // picked name in the edit is a change of its text, which enables command 1 first.
+  ui.enable_log.clear();
+  ASSERT_TRUE(ui.PickText(*dlg, ID_FILELIST, "math.82p", true));
+  // "Sending math.82p" changes the text once more.
+  EXPECT_THAT(ui.enable_log, ElementsAre(Pair(IDOK, true), Pair(ID_FILELIST, false), Pair(ID_DIRLIST, false),
+                                         Pair(IDOK, true), Pair(ID_FILELIST, true), Pair(ID_DIRLIST, true)));
+  EXPECT_THAT(ui.cursor_log, ElementsAre(kWaitCursor, kArrowCursor));
+  StateView waiting = kSendModeWaiting;
+  waiting.command1 = true;
+  EXPECT_EQ(State(), waiting);
+  ASSERT_EQ(calc.memory().size(), 1u);  // the file's one variable, and no end of transmission
+  const auto packets = calc.transcript().Find(TranscriptEntry::Kind::kPacket);
+  EXPECT_FALSE(packets.empty());
+  for (const TranscriptEntry& e : packets) EXPECT_NE(e.command, 0x92) << e.ToString();
 }
 
 }  // namespace

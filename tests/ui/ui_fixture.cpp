@@ -68,7 +68,11 @@ void UiTest::TearDown() {
 }
 
 void UiTest::WriteSettings(const std::string& text) { std::ofstream(root + "/win.ini") << text; }
-void UiTest::Touch(const std::string& relative) { std::ofstream(work + "/" + relative) << ""; }
+// Every file made here is a real variable file (a TI-82 program), so that a send can read it.
+void UiTest::Touch(const std::string& relative) {
+  std::filesystem::copy_file(LINKPAD_SAMPLES "/math.82p", work + "/" + relative,
+                             std::filesystem::copy_options::overwrite_existing);
+}
 void UiTest::MakeDir(const std::string& relative) { std::filesystem::create_directories(work + "/" + relative); }
 std::string UiTest::Cwd() const { return std::filesystem::current_path().string(); }
 

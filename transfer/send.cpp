@@ -1,0 +1,104 @@
+// Sending the variables of a file: for each variable entry, VAR with its header block, the
+// calculator's ACK and CTS, our ACK, then DATA with its data block (three for a backup), each
+// answered by the calculator's ACK.
+
+#include "link/packets.h"
+#include "platform/controls.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/wsprintf.h"
+#include "ui/ids.h"
+#include "ui/ttdlg.h"
+#include "varfile/format.h"
+
+namespace lp {
+
+void TTDlg::SendFile() {
+  Fd = OpenFile(PathName, fInfo, OF_READ);
+  if (Fd == HFILE_ERROR) {
+    MessageBox(HWindow, "Unable to open file.", "Error", MB_OK);
+    parts = 3;
+    return;
+  }
+  _lread(Fd, Buf, 5);
+  if (Buf[0] != '*' || Buf[1] != '*' || Buf[2] != 'T' || Buf[3] != 'I' || Buf[4] != '8') {
+    if (MessageBox(HWindow, "Not a valid .8x-file.\n \tContinue?", "Error", MB_YESNO) == IDNO) {
+      CloseFd();
+      parts = 3;
+      return;
+    }
+  }
+  // Nothing goes on the wire from a file whose entries run past its end.
+  const VarFileRead check = ReadVarFile(fInfo.szPathName);
+  if (!check.ok()) {
+    wsprintf(tmp, "Unable to send %s: the file is damaged (%s).", PathName, check.error.c_str());
+    MessageBox(HWindow, tmp, "Error", MB_OK);
+    CloseFd();
+    parts = 3;
+    return;
+  }
+  wsprintf(tmp, "Sending %s", PathName);
+  SetWindowText(GetDlgItem(HWindow, ID_FILENAME), tmp);
+  _llseek(Fd, 5, 0);
+  _lread(Fd, Buf, 1);
+  pc2ti = MachineByteFromModelDigit(Buf[0]);
+  flen = _llseek(Fd, 0, 2) - 2;
+  _llseek(Fd, kFixedPartSize, 0);
+
+  for (size_t entry = 0; entry < check.file.entries.size() && _llseek(Fd, 0, 1) < flen; ++entry) {
+    PumpStep(LoopMsg);
+    if (!Linking) return;  // Stop has closed the file
+    _lread(Fd, Data, 2);
+    len = static_cast<int16_t>(Data[0] | Data[1] << 8);
+    if (IsBackup(pc2ti, check.file.entries[entry].type())) parts = 3;
+    if (!SendBlock(VAR)) return;
+    GetBytes(Buf, 8);
+    Put82(pc2ti);
+    Put82(ACK);
+    Put82(Buf[6]);
+    Put82(Buf[7]);
+    for (i = 0; i < parts; ++i) {
+      if (!Linking) return;
+      _lread(Fd, Data, 2);
+      len = static_cast<int16_t>(Data[0] | Data[1] << 8);
+      if (!SendBlock(DATA)) return;
+      GetBytes(Buf, 4);
+    }
+  }
+  CloseFd();
+}
+
+// Sends the block whose length word is in Data[0..1] as a packet of command: the block's contents
+// come from the file, through Data in pieces when they do not fit, and the checksum covers them
+// all. False once Stop has closed the file.
+bool TTDlg::SendBlock(uint8_t command) {
+  constexpr uint16_t kPiece = sizeof(Data) - 4;
+  uint16_t left = static_cast<uint16_t>(Data[0] | Data[1] << 8);
+  if (!Linking) return false;
+  Put82(pc2ti);
+  Put82(command);
+  if (left <= kPiece) {
+    // The whole packet from its length word on, as one run.
+    _lread(Fd, Data + 2, left);
+    chksum = Checksum(Data + 2, left);
+    Data[left + 2] = static_cast<uint8_t>(chksum);
+    Data[left + 3] = static_cast<uint8_t>(chksum >> 8);
+    PutBytes(Data, static_cast<int16_t>(left + 4));
+    return true;
+  }
+  PutBytes(Data, 2);
+  chksum = 0;
+  while (left > 0) {
+    if (!Linking) return false;
+    const uint16_t piece = left < kPiece ? left : kPiece;
+    _lread(Fd, Data, piece);
+    chksum = Checksum(Data, piece, chksum);
+    PutBytes(Data, static_cast<int16_t>(piece));
+    left = static_cast<uint16_t>(left - piece);
+  }
+  const unsigned char word[2] = {static_cast<uint8_t>(chksum), static_cast<uint8_t>(chksum >> 8)};
+  PutBytes(word, 2);
+  return true;
+}
+
+}  // namespace lp
