@@ -15,6 +15,11 @@ constexpr uint8_t DATA = 0x15;  // a variable's data, or the screen image
 constexpr uint8_t ACK = 0x56;
 constexpr uint8_t SCR = 0x6D;   // request for the screen
 constexpr uint8_t EOT = 0x92;   // end of transmission
+// A calculator's refusal of a variable, in place of CTS: one data byte, the reason.
+constexpr uint8_t SKIP = 0x36;
+constexpr uint8_t kRefusalExit = 1;    // its user cancelled the transfer
+constexpr uint8_t kRefusalSkip = 2;    // its user chose to leave this variable out
+constexpr uint8_t kRefusalMemory = 3;  // out of memory
 
 // Machine bytes: what the PC sends to each model (pc2ti), and what each model sends back.
 constexpr uint8_t kPcToTi82 = 0x02;

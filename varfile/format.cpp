@@ -69,19 +69,20 @@ class EntryReader {
       : bytes_(bytes), end_(end), out_(out) {}
 
   void Run() {
-    bool afterBackup = false;
+    int backupBlocks = 0;  // once a backup was read, later entries take as many blocks
     size_t pos = kFixedPartSize;
     while (pos < end_) {
       VarEntry entry;
       entry.offset = pos;
       std::string what = "entry " + std::to_string(out_.file.entries.size() + 1);
       if (!Block(pos, what + ", header block", entry.header)) return;
-      afterBackup = afterBackup || IsBackup(out_.file.pc2ti, entry.type());
-      int blocks = afterBackup ? 3 : 1;
+      const int own = DataBlockCount(out_.file.pc2ti, entry.header);
+      if (own > 1) backupBlocks = own;
+      const int blocks = backupBlocks ? backupBlocks : 1;
       for (int k = 0; k < blocks; ++k) {
         entry.blocks.emplace_back();
         std::string name = what + ", data block";
-        if (blocks > 1) name += " " + std::to_string(k + 1) + " of 3";
+        if (blocks > 1) name += " " + std::to_string(k + 1) + " of " + std::to_string(blocks);
         if (!Block(pos, name, entry.blocks.back())) return;
       }
       out_.file.entries.push_back(std::move(entry));

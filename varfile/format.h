@@ -42,6 +42,17 @@ constexpr bool IsBackup(uint8_t pc2ti, uint8_t type) {
   }
 }
 
+// The data blocks of a variable entry with this header: one for an ordinary variable, three for a
+// backup. A TI-86 backup (pc2ti 6) has up to four: its header holds the lengths of the four
+// sections of memory (header bytes 0-1, 3-4, 5-6 and 7-8), and the third is left out when its
+// length is 0.
+constexpr int DataBlockCount(uint8_t pc2ti, std::span<const uint8_t> header) {
+  if (header.size() < 3 || !IsBackup(pc2ti, header[2])) return 1;
+  if (pc2ti != 6) return 3;
+  const bool third = header.size() > 6 && (header[5] | header[6]) != 0;
+  return third ? 4 : 3;
+}
+
 // ---- Writing
 
 // The 55-byte fixed part for the model of pc2ti (0x05 TI-85, 0x02 TI-82, 0x03 TI-83, any other
@@ -104,7 +115,8 @@ struct VarFileRead {
 };
 
 // Reads entries as the send does: from offset 55 up to the file checksum in the last two bytes,
-// taking three data blocks for a backup (and for every entry after one). Never reads outside bytes.
+// taking the data blocks of DataBlockCount for a backup (and as many for every entry after one).
+// Never reads outside bytes.
 // A wrong checksum, a wrong stored length or a foreign signature are reported in the VarFile, not
 // as errors.
 VarFileRead ReadVarFile(std::span<const uint8_t> bytes);

@@ -91,6 +91,24 @@ TEST(VarFileBackupRule, TypeWithModel) {
     EXPECT_EQ(IsBackup(c.pc2ti, c.type), c.backup) << int(c.pc2ti) << " " << int(c.type);
 }
 
+TEST(VarFileBackupRule, DataBlocksPerEntry) {
+  struct Case { uint8_t pc2ti; Bytes header; int blocks; };
+  const Case cases[] = {
+      {2, {0, 0, 0x0F}, 3},
+      {3, {0, 0, 0x13}, 3},
+      {3, {0, 0, 0x0F}, 1},
+      {5, {1, 0, 0x1D, 2, 0, 3, 0, 4, 0}, 3},
+      {6, {1, 0, 0x1D, 2, 0, 3, 0, 4, 0}, 4},
+      {6, {1, 0, 0x1D, 2, 0, 0, 1, 4, 0}, 4},  // a third section of 256 bytes
+      {6, {1, 0, 0x1D, 2, 0, 0, 0, 4, 0}, 3},
+      {6, {1, 0, 0x1D}, 3},                    // too short to give a third section
+      {6, {1, 0, 0x12, 2, 0, 3, 0}, 1},
+      {6, {1, 0}, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DataBlockCount(c.pc2ti, c.header), c.blocks) << int(c.pc2ti) << " header size " << c.header.size();
+}
+
 Bytes Header82(uint8_t type, const char* name) {
   Bytes h = {20, 0, type, 0, 0, 0, 0, 0, 0, 0, 0};
   std::memcpy(h.data() + 3, name, std::min<size_t>(8, std::strlen(name)));
@@ -163,6 +181,11 @@ TEST(VarFileWriter, ReadsBackIdentically) {
       {5, {{55, {9, 0, 0x1D}, {Counting(5), Counting(6), Counting(7)}},
            {84, {2, 0, 0}, {Counting(1), Counting(2), Counting(3)}}}},  // after a backup: 3 each
       {2, {{55, {}, {Bytes{}}}}},
+      // TI-86 backups: four sections, or three when the header gives the third none.
+      {6, {{55, {5, 0, 0x1D, 6, 0, 7, 0, 8, 0}, {Counting(5), Counting(6), Counting(7), Counting(8)}}}},
+      {6, {{55, {5, 0, 0x1D, 6, 0, 0, 0, 8, 0}, {Counting(5), Counting(6), Counting(8)}}}},
+      // A TI-85 backup has three whatever its bytes 5-8 hold.
+      {5, {{55, {5, 0, 0x1D, 6, 0, 7, 0, 8, 0}, {Counting(5), Counting(6), Counting(7)}}}},
   };
   for (const Case& c : cases) {
     Bytes file = BuildVarFile(c.pc2ti, c.entries);
