@@ -26,7 +26,7 @@ if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets (short run)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DLINKPAD_FUZZ=ON -DLINKPAD_QT=OFF -DLINKPAD_TESTS=OFF -DLINKPAD_BENCH=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs"
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
   for target in build-fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     echo "-- $(basename "$target")"
