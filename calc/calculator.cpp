@@ -15,24 +15,54 @@ std::string Hex(unsigned value, int digits = 2) {
 
 }  // namespace
 
+std::string RefusalName(uint8_t code) {
+  switch (code) {
+    case kRefusalExit: return "exit";
+    case kRefusalSkip: return "skip";
+    case kRefusalMemory: return "memory";
+    default: return "code " + std::to_string(code);
+  }
+}
+
 VirtualCalculator::VirtualCalculator(CalcModel model, CableLines calc_end, CalcOptions options)
     : model_(model),
-      options_(options),
+      options_(std::move(options)),
       bytes_(calc_end),
       link_(bytes_, transcript_, model.machine),
+      refusal_spent_(options_.refuse.size(), false),
       screen_(Screen::TestPicture(model.screen_width, model.number)) {
   bytes_.set_timeout(options_.timeout);
 }
 
 void VirtualCalculator::set_options(const CalcOptions& options) {
   options_ = options;
+  refusal_spent_.assign(options_.refuse.size(), false);
   bytes_.set_timeout(options_.timeout);
+}
+
+const Refusal* VirtualCalculator::TakeRefusal(const Variable& v) {
+  const std::string name = DisplayName(model_, v);
+  for (size_t k = 0; k < options_.refuse.size(); ++k) {
+    const Refusal& r = options_.refuse[k];
+    if (r.name != name || refusal_spent_[k]) continue;
+    if (r.once) refusal_spent_[k] = true;
+    return &r;
+  }
+  return nullptr;
+}
+
+bool VirtualCalculator::Corrupts(const Variable& v, size_t block) const {
+  const std::string name = DisplayName(model_, v);
+  for (const Corruption& c : options_.corrupt) {
+    if (c.name == name && (c.block == 0 || size_t(c.block) == block + 1)) return true;
+  }
+  return false;
 }
 
 void VirtualCalculator::Store(Variable v) {
   for (auto& m : memory_) {
     const bool same = model_.IsBackup(v.type()) ? model_.IsBackup(m.type())
-                                                 : m.type() == v.type() && VariableName(model_, m) == VariableName(model_, v);
+                                                 : m.type() == v.type() && DisplayName(model_, m) == DisplayName(model_, v);
     if (same) {
       m = std::move(v);
       return;
@@ -43,7 +73,7 @@ void VirtualCalculator::Store(Variable v) {
 
 const Variable* VirtualCalculator::Find(const std::string& name) const {
   for (const auto& v : memory_) {
-    if (!model_.IsBackup(v.type()) && VariableName(model_, v) == name) return &v;
+    if (!model_.IsBackup(v.type()) && DisplayName(model_, v) == name) return &v;
   }
   return nullptr;
 }
@@ -101,6 +131,11 @@ bool VirtualCalculator::Expect(Packet& p, uint8_t command, uint16_t length, cons
 
 Outcome VirtualCalculator::SendOne(const Variable& v) {
   const std::string name = Label(v);
+  const auto parts = static_cast<size_t>(model_.DataBlocks(v.header));
+  if (v.blocks.size() != parts) {
+    return Outcome::Failed(name + " holds " + std::to_string(v.blocks.size()) + " data blocks; its header calls for " +
+                           std::to_string(parts));
+  }
   Outcome outcome;
   Packet p;
   if (!link_.SendData(VAR, v.header, "VAR " + name)) return LinkFailure();
@@ -110,7 +145,7 @@ Outcome VirtualCalculator::SendOne(const Variable& v) {
   for (size_t k = 0; k < v.blocks.size(); ++k) {
     const std::string part =
         v.blocks.size() == 1 ? "DATA " + name : "DATA " + std::to_string(k + 1) + " of " + std::to_string(v.blocks.size()) + " of " + name;
-    if (!link_.SendData(DATA, v.blocks[k], part)) return LinkFailure();
+    if (!link_.SendData(DATA, v.blocks[k], part, std::nullopt, Corrupts(v, k))) return LinkFailure();
     if (!Expect(p, ACK, 0, "the PC's ACK after " + part, outcome)) return outcome;
   }
   transcript_.AddEvent("sent " + Describe(model_, v));
@@ -193,24 +228,35 @@ Outcome VirtualCalculator::ReceiveGroup(Packet var) {
       return outcome;
     }
     const std::string name = Label(v);
+    const bool backup = model_.IsBackup(v.type());
     if (!link_.SendBare(ACK, 0, "the ACK of VAR " + name)) return LinkFailure();
-    const uint16_t cts_length = 0;
-    if (!link_.SendBare(CTS, cts_length, "CTS for " + name)) return LinkFailure();
     Packet p;
-    // The PC's ACK of a CTS carries the CTS's own length bytes.
-    if (!Expect(p, ACK, cts_length, "the PC's ACK after CTS for " + name, outcome)) return outcome;
-    const size_t parts = model_.IsBackup(v.type()) ? 3 : 1;
-    for (size_t k = 0; k < parts; ++k) {
-      const std::string part =
-          parts == 1 ? "the PC's DATA for " + name : "the PC's DATA " + std::to_string(k + 1) + " of 3 for " + name;
-      if (!Expect(p, DATA, 0, part, outcome)) return outcome;
-      v.blocks.push_back(std::move(p.data));
-      if (!link_.SendBare(ACK, 0, "the ACK of " + part)) return LinkFailure();
+    if (const Refusal* refusal = TakeRefusal(v)) {
+      const uint8_t code[1] = {refusal->code};
+      const std::string what = "the refusal of " + name;
+      if (!link_.SendData(SKIP, code, what)) return LinkFailure();
+      transcript_.AddEvent("refused " + name + " (" + RefusalName(refusal->code) + ")");
+      if (!Expect(p, ACK, 0, "the PC's ACK after " + what, outcome)) return outcome;
+      if (refusal->code == kRefusalExit) return outcome;
+    } else {
+      const uint16_t cts_length = 0;
+      if (!link_.SendBare(CTS, cts_length, "CTS for " + name)) return LinkFailure();
+      // The PC's ACK of a CTS carries the CTS's own length bytes.
+      if (!Expect(p, ACK, cts_length, "the PC's ACK after CTS for " + name, outcome)) return outcome;
+      const auto parts = static_cast<size_t>(model_.DataBlocks(v.header));
+      for (size_t k = 0; k < parts; ++k) {
+        const std::string part = parts == 1 ? "the PC's DATA for " + name
+                                            : "the PC's DATA " + std::to_string(k + 1) + " of " +
+                                                  std::to_string(parts) + " for " + name;
+        if (!Expect(p, DATA, 0, part, outcome)) return outcome;
+        v.blocks.push_back(std::move(p.data));
+        if (!link_.SendBare(ACK, 0, "the ACK of " + part)) return LinkFailure();
+      }
+      transcript_.AddEvent("received " + Describe(model_, v));
+      Store(v);
+      if (on_received_) on_received_(v);
     }
-    transcript_.AddEvent("received " + Describe(model_, v));
-    Store(v);
-    if (on_received_) on_received_(v);
-    if (parts == 3) return outcome;  // a backup stands alone: no EOT follows
+    if (backup) return AfterBackup(outcome);  // a backup stands alone
 
     if (!link_.Receive(p, "the PC's next VAR or EOT after " + name)) return LinkFailure();
     if (p.command == EOT) {
@@ -222,6 +268,20 @@ Outcome VirtualCalculator::ReceiveGroup(Packet var) {
     if (p.command != VAR) return Outcome::Failed("the PC sent " + CommandName(p.command) + " after " + name);
     var = std::move(p);
   }
+}
+
+Outcome VirtualCalculator::AfterBackup(Outcome outcome) {
+  if (model_.number != 85) return outcome;
+  // The TI-85 takes the PC's EOT after the last DATA's ACK and answers nothing.
+  Packet p;
+  const std::string what = "the PC's EOT after the backup";
+  if (!link_.Receive(p, what)) {
+    if (link_.received() != 0 || link_.cancelled()) return LinkFailure();
+    Finding("no EOT from the PC after the backup", outcome);
+    return outcome;
+  }
+  if (Check(p, EOT, 0, what, outcome)) transcript_.AddEvent("the PC closed the backup with EOT");
+  return outcome;
 }
 
 Outcome VirtualCalculator::ServeScreen() {

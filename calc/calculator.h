@@ -1,7 +1,8 @@
 #pragma once
 // The virtual calculator: one model, a memory of variables and a screen, on the calculator's end
 // of a cable. It sends variables when its user asks, and serves what the PC starts: it receives
-// variables, hands out its screen and answers a lone EOT. It checks every packet the PC sends and
+// variables (or refuses those its options name), hands out its screen and answers a lone EOT. A
+// TI-85 also expects the PC's EOT after a backup it received. It checks every packet the PC sends and
 // notes each packet and each finding in its transcript; in strict mode a finding also ends the
 // exchange with an error. Every wait has a time-out. One exchange at a time, on one thread.
 
@@ -17,14 +18,37 @@
 #include "calc/screen.h"
 #include "calc/transcript.h"
 #include "calc/variable.h"
+#include "link/packets.h"
 
 namespace lp {
+
+// A variable the calculator turns down when the PC sends it: after its ACK of the VAR it sends
+// SKIP with the code instead of CTS, and stores nothing. After the PC's ACK of the refusal, exit
+// ends the exchange; any other code waits for the next VAR of the group or its EOT (after a
+// backup: what follows a backup received).
+struct Refusal {
+  std::string name;              // as DisplayName shows it: "A", "backup"
+  uint8_t code = kRefusalSkip;   // kRefusalExit, kRefusalSkip or kRefusalMemory
+  bool once = false;             // only the first time the variable comes; after that it is taken
+};
+
+// DATA packets the calculator sends with a wrong checksum word (one more than the data's sum).
+struct Corruption {
+  std::string name;  // the variable, as DisplayName shows it
+  int block = 0;     // its k-th DATA packet (from 1); 0: every one of them
+};
 
 struct CalcOptions {
   CalcByteLink::Duration timeout = std::chrono::seconds(3);           // every wait within an exchange
   CalcByteLink::Duration screen_ack_wait = std::chrono::seconds(1);   // for the PC's ACK after the screen
   bool strict = true;
+  std::vector<Refusal> refuse;
+  std::vector<Corruption> corrupt;
 };
+
+// The word for a refusal code in reports and on the command line: "exit", "skip", "memory";
+// "code N" for any other.
+std::string RefusalName(uint8_t code);
 
 // How an exchange ended.
 struct Outcome {
@@ -61,7 +85,8 @@ class VirtualCalculator {
   // Whether the PC acknowledged the last screen it was sent.
   bool screen_acked() const { return screen_acked_; }
 
-  // The exchanges the user starts on the calculator.
+  // The exchanges the user starts on the calculator. A variable whose blocks do not match the
+  // number of DATA packets its header calls for is not sent.
   Outcome SendVariable(const std::string& name);  // one variable, then EOT
   Outcome SendAll();                              // every ordinary variable as one group
   Outcome SendBackup();
@@ -77,6 +102,11 @@ class VirtualCalculator {
  private:
   Outcome SendOne(const Variable& v);
   Outcome ReceiveGroup(Packet first);
+  // The TI-85 waits for the PC's EOT after a backup; the other models end the exchange.
+  Outcome AfterBackup(Outcome outcome);
+  // The refusal for v, if any, used up when it counts once.
+  const Refusal* TakeRefusal(const Variable& v);
+  bool Corrupts(const Variable& v, size_t block) const;
   Outcome ServeScreen();
   // Receives a packet and checks it; false (with outcome set) when the exchange must end.
   bool Expect(Packet& p, uint8_t command, uint16_t length, const std::string& what, Outcome& outcome);
@@ -86,7 +116,7 @@ class VirtualCalculator {
   // A finding: noted; in strict mode it ends the exchange.
   bool Finding(const std::string& text, Outcome& outcome);
   Outcome LinkFailure();
-  std::string Label(const Variable& v) const { return "'" + VariableName(model_, v) + "'"; }
+  std::string Label(const Variable& v) const { return "'" + DisplayName(model_, v) + "'"; }
 
   CalcModel model_;
   CalcOptions options_;
@@ -94,6 +124,7 @@ class VirtualCalculator {
   Transcript transcript_;
   PacketLink link_;
   std::vector<Variable> memory_;
+  std::vector<bool> refusal_spent_;  // by index into options_.refuse
   Screen screen_;
   bool screen_acked_ = false;
   std::function<void(const Variable&)> on_received_;

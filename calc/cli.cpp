@@ -68,6 +68,19 @@ Outcome SaveAll(VirtualCalculator& calc, const std::string& dir, Output& output)
   return Outcome::Ok();
 }
 
+constexpr const char* kCommands =
+    "send NAME, send all, backup, list, save DIR, screen FILE, refuse NAME skip|exit|memory, refuse none, "
+    "corrupt NAME, corrupt none, transcript, quit";
+
+// Splits "WORDS LAST" at its last space: "refuse My Var skip" names "My Var".
+bool SplitLast(const std::string& arg, std::string& head, std::string& last) {
+  const size_t at = arg.find_last_of(' ');
+  if (at == std::string::npos || at == 0) return false;
+  head = arg.substr(0, arg.find_last_not_of(' ', at) + 1);
+  last = arg.substr(at + 1);
+  return !head.empty() && !last.empty();
+}
+
 // Reads commands until quit or the end of input, each run on the calculator's thread.
 int Prompt(VirtualCalculator& calc, std::istream& in, Output& output, const std::atomic<bool>* stop, ScreenLoader png) {
   CalcThread thread(calc);
@@ -75,8 +88,7 @@ int Prompt(VirtualCalculator& calc, std::istream& in, Output& output, const std:
     if (!o.ok) output.Err("exchange ended: " + o.error);
   });
   thread.Start();
-  output.Out("TI-" + std::to_string(calc.model().number) + " ready; commands: send NAME, send all, backup, list, "
-             "save DIR, screen FILE, transcript, quit");
+  output.Out("TI-" + std::to_string(calc.model().number) + " ready; commands: " + kCommands);
   std::string line;
   while ((!stop || !*stop) && std::getline(in, line)) {
     std::istringstream words(line);
@@ -108,14 +120,55 @@ int Prompt(VirtualCalculator& calc, std::istream& in, Output& output, const std:
         output.Out("screen set from " + arg);
         return Outcome::Ok();
       };
+    } else if (command == "refuse" && arg == "none") {
+      job = [&output](VirtualCalculator& c) {
+        CalcOptions o = c.options();
+        o.refuse.clear();
+        c.set_options(o);
+        output.Out("refusing nothing");
+        return Outcome::Ok();
+      };
+    } else if (std::string name, reason; command == "refuse" && SplitLast(arg, name, reason)) {
+      Refusal r;
+      if (!ParseRefusal(name + ":" + reason, r)) {
+        output.Err("refuse " + arg + ": give refuse NAME skip, refuse NAME exit or refuse NAME memory");
+        continue;
+      }
+      job = [r, &output](VirtualCalculator& c) {
+        CalcOptions o = c.options();
+        o.refuse.push_back(r);
+        c.set_options(o);
+        output.Out("refusing '" + r.name + "' (" + RefusalName(r.code) + ")");
+        return Outcome::Ok();
+      };
+    } else if (command == "corrupt" && arg == "none") {
+      job = [&output](VirtualCalculator& c) {
+        CalcOptions o = c.options();
+        o.corrupt.clear();
+        c.set_options(o);
+        output.Out("corrupting nothing");
+        return Outcome::Ok();
+      };
+    } else if (command == "corrupt" && !arg.empty()) {
+      Corruption k;
+      if (!ParseCorruption(arg, k)) {
+        output.Err("corrupt " + arg + ": give corrupt NAME or corrupt NAME:K");
+        continue;
+      }
+      job = [k, &output](VirtualCalculator& c) {
+        CalcOptions o = c.options();
+        o.corrupt.push_back(k);
+        c.set_options(o);
+        output.Out("sending '" + k.name + "' with a wrong checksum");
+        return Outcome::Ok();
+      };
     } else if (command == "transcript") {
       job = [&output](VirtualCalculator& c) {
         for (const auto& e : c.transcript().Entries()) output.Out(e.ToString());
         return Outcome::Ok();
       };
     } else {
-      output.Err("unknown command '" + line + "'; commands: send NAME, send all, backup, list, save DIR, "
-                 "screen FILE, transcript, quit");
+      output.Err("unknown command '" + line + "'; commands: " + kCommands);
       continue;
     }
     const Outcome o = thread.Post(std::move(job)).get();
@@ -127,6 +180,33 @@ int Prompt(VirtualCalculator& calc, std::istream& in, Output& output, const std:
 
 }  // namespace
 
+bool ParseRefusal(const std::string& text, Refusal& out) {
+  const size_t at = text.rfind(':');
+  if (at == std::string::npos || at == 0) return false;
+  const std::string reason = text.substr(at + 1);
+  Refusal r;
+  r.name = text.substr(0, at);
+  if (reason == "skip") r.code = kRefusalSkip;
+  else if (reason == "exit") r.code = kRefusalExit;
+  else if (reason == "memory") r.code = kRefusalMemory;
+  else return false;
+  out = r;
+  return true;
+}
+
+bool ParseCorruption(const std::string& text, Corruption& out) {
+  Corruption c{text, 0};
+  const size_t at = text.rfind(':');
+  if (at != std::string::npos && at > 0 && at + 1 < text.size() && at + 4 >= text.size() &&
+      text.find_first_not_of("0123456789", at + 1) == std::string::npos) {
+    c.name = text.substr(0, at);
+    c.block = std::stoi(text.substr(at + 1));
+  }
+  if (c.name.empty()) return false;
+  out = c;
+  return true;
+}
+
 std::string DefaultCablePath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return std::string(runtime) + "/linkpad-cable";
@@ -136,6 +216,7 @@ std::string DefaultCablePath() {
 std::string CliUsage() {
   return "Usage: linkpad-calc [--model 82|83|85|86] [--cable PATH] [--timeout SECONDS]\n"
          "                    [--screen FILE.png|FILE.pbm|test] [--save DIR] [--lenient] [--transcript]\n"
+         "                    [--refuse NAME:skip|exit|memory]... [--corrupt NAME[:K]]...\n"
          "                    [--send NAME | --send-all | --backup | --serve-once] [FILE...]\n"
          "A virtual TI calculator on the virtual link cable. FILE... are variable files loaded into its memory.\n"
          "  --model N        the calculator model (default 83)\n"
@@ -145,12 +226,15 @@ std::string CliUsage() {
          "  --save DIR       save every variable received into DIR as it arrives\n"
          "  --lenient        note faults in the PC's packets and go on (default: end the exchange)\n"
          "  --transcript     print every packet on standard error as it goes\n"
+         "  --refuse NAME:R  when the PC sends NAME ('backup' for a backup), turn it down instead of CTS:\n"
+         "                   skip (leave it out), exit (end the transfer) or memory (out of memory)\n"
+         "  --corrupt NAME   send the DATA of NAME with a wrong checksum; NAME:K only its K-th DATA\n"
          "  --send NAME      send one variable, then exit (status 0 on success, 1 on failure)\n"
          "  --send-all       send every variable as one group, then exit\n"
          "  --backup         send the backup, then exit\n"
          "  --serve-once     serve one exchange the PC starts, then exit\n"
          "Without a one-shot option it serves the PC and reads commands from standard input:\n"
-         "  send NAME, send all, backup, list, save DIR, screen FILE, transcript, quit\n";
+         "  " + std::string(kCommands) + "\n";
 }
 
 bool ParseCli(int argc, const char* const* argv, CliOptions& o, std::string& error) {
@@ -165,7 +249,7 @@ bool ParseCli(int argc, const char* const* argv, CliOptions& o, std::string& err
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     const bool takes_value = arg == "--model" || arg == "--cable" || arg == "--timeout" || arg == "--screen" ||
-                             arg == "--save" || arg == "--send";
+                             arg == "--save" || arg == "--send" || arg == "--refuse" || arg == "--corrupt";
     if (takes_value && k + 1 >= argc) {
       error = arg + " needs a value";
       return false;
@@ -197,6 +281,20 @@ bool ParseCli(int argc, const char* const* argv, CliOptions& o, std::string& err
       o.lenient = true;
     } else if (arg == "--transcript") {
       o.transcript = true;
+    } else if (arg == "--refuse") {
+      Refusal r;
+      if (!ParseRefusal(value, r)) {
+        error = "--refuse " + value + ": give NAME:skip, NAME:exit or NAME:memory";
+        return false;
+      }
+      o.refuse.push_back(r);
+    } else if (arg == "--corrupt") {
+      Corruption c;
+      if (!ParseCorruption(value, c)) {
+        error = "--corrupt " + value + ": give NAME or NAME:K";
+        return false;
+      }
+      o.corrupt.push_back(c);
     } else if (arg == "--send") {
       if (!set_one_shot(CliOptions::OneShot::kSend, arg)) return false;
       o.send_name = value;
@@ -247,6 +345,8 @@ int RunCli(const CliOptions& o, std::istream& in, std::ostream& out, std::ostrea
   options.timeout = std::chrono::duration_cast<CalcByteLink::Duration>(std::chrono::duration<double>(o.timeout_seconds));
   options.screen_ack_wait = std::min<CalcByteLink::Duration>(options.timeout, std::chrono::seconds(1));
   options.strict = !o.lenient;
+  options.refuse = o.refuse;
+  options.corrupt = o.corrupt;
   VirtualCalculator calc(model, cable->End(CableEnd::kCalc), options);
   calc.Release();
   calc.screen() = screen;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/calculator.h"
 #include "calc/screen.h"
 
 namespace lp {
@@ -23,9 +24,16 @@ struct CliOptions {
   bool transcript = false;
   OneShot one_shot = OneShot::kNone;
   std::string send_name;
+  std::vector<Refusal> refuse;      // --refuse NAME:REASON, each time the variable comes
+  std::vector<Corruption> corrupt;  // --corrupt NAME or NAME:K
   bool help = false;
   std::vector<std::string> files;
 };
+
+// "NAME:skip", "NAME:exit" or "NAME:memory" (split at the last colon) into out; false otherwise.
+bool ParseRefusal(const std::string& text, Refusal& out);
+// "NAME" (every DATA packet of it) or "NAME:K" (its K-th, from 1) into out; false for an empty name.
+bool ParseCorruption(const std::string& text, Corruption& out);
 
 // Parses argv[1..]; false with error on a bad argument.
 bool ParseCli(int argc, const char* const* argv, CliOptions& options, std::string& error);

@@ -35,15 +35,16 @@ bool PacketLink::SendBare(uint8_t command, uint16_t length, const std::string& w
 }
 
 bool PacketLink::SendData(uint8_t command, std::span<const uint8_t> data, const std::string& what,
-                          std::optional<Duration> checksum_wait) {
+                          std::optional<Duration> checksum_wait, bool wrong_checksum) {
   const auto n = static_cast<uint16_t>(data.size());
   transcript_.Add({TranscriptEntry::Kind::kPacket, TranscriptEntry::Dir::kToPc, machine_, command, n,
-                   TranscriptEntry::Sum::kRight, {}});
+                   wrong_checksum ? TranscriptEntry::Sum::kWrong : TranscriptEntry::Sum::kRight,
+                   wrong_checksum ? "checksum sent wrong on purpose" : ""});
   const size_t total = data.size() + 6;
   const uint8_t head[4] = {machine_, command, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
   size_t sent = 0;
   if (!SendBytes(head, what, sent, total) || !SendBytes(data, what, sent, total)) return false;
-  const uint16_t sum = Checksum(data.data(), data.size());
+  const auto sum = static_cast<uint16_t>(Checksum(data.data(), data.size()) + (wrong_checksum ? 1 : 0));
   const uint8_t tail[2] = {static_cast<uint8_t>(sum), static_cast<uint8_t>(sum >> 8)};
   checksum_taken_ = true;
   if (!checksum_wait) return SendBytes(tail, what, sent, total);

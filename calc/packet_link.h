@@ -24,8 +24,8 @@ struct Packet {
   bool checksum_ok = true;    // it matches the data (always true without data)
 };
 
-// Whether packets of this command carry data and a checksum.
-constexpr bool CarriesData(uint8_t command) { return command == 0x06 || command == 0x15; }
+// Whether packets of this command carry data and a checksum: VAR, DATA and a refusal (SKIP).
+constexpr bool CarriesData(uint8_t command) { return command == 0x06 || command == 0x15 || command == 0x36; }
 
 class PacketLink {
  public:
@@ -37,9 +37,11 @@ class PacketLink {
   // A packet without data: machine byte, command, the length word as given (normally 0).
   bool SendBare(uint8_t command, uint16_t length, const std::string& what);
   // A packet with data and its checksum. With checksum_wait, the PC gets only that long to take
-  // the checksum, and not taking it is no failure (checksum_taken() says whether it did).
+  // the checksum, and not taking it is no failure (checksum_taken() says whether it did). With
+  // wrong_checksum the checksum word goes out one more than the data's sum (the data as it is),
+  // and the transcript marks the packet's sum wrong.
   bool SendData(uint8_t command, std::span<const uint8_t> data, const std::string& what,
-                std::optional<Duration> checksum_wait = std::nullopt);
+                std::optional<Duration> checksum_wait = std::nullopt, bool wrong_checksum = false);
   bool checksum_taken() const { return checksum_taken_; }
 
   // Receives one packet; what names it for a report ("the PC's ACK after VAR 'A'"). The wait for

@@ -14,6 +14,7 @@ std::string CommandName(uint8_t command) {
     case ACK: return "ACK";
     case SCR: return "SCR";
     case EOT: return "EOT";
+    case SKIP: return "SKIP";
     default: {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", command);

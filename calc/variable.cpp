@@ -58,7 +58,7 @@ size_t Variable::data_size() const {
   return n;
 }
 
-std::string VariableName(const CalcModel& model, const Variable& v) {
+std::string DisplayName(const CalcModel& model, const Variable& v) {
   if (model.IsBackup(v.type())) return "backup";
   std::string shown;
   for (char c : RawName(model, v)) {
@@ -101,7 +101,7 @@ std::string VariableFileName(const CalcModel& model, const Variable& v) {
 }
 
 std::string Describe(const CalcModel& model, const Variable& v) {
-  return "'" + VariableName(model, v) + "' (" + TypeName(model, v.type()) + ", " + std::to_string(v.data_size()) +
+  return "'" + DisplayName(model, v) + "' (" + TypeName(model, v.type()) + ", " + std::to_string(v.data_size()) +
          " bytes)";
 }
 

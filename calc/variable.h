@@ -1,6 +1,6 @@
 #pragma once
 // A variable in the calculator's memory: its header exactly as it travels in VAR, and its data
-// blocks exactly as they travel in DATA (one, or three for a backup).
+// blocks exactly as they travel in DATA (one, or three or four for a backup).
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@ struct Variable {
 
 // The name as the user reads it: printable characters as they are, others as \xNN; "backup" for
 // a backup.
-std::string VariableName(const CalcModel& model, const Variable& v);
+std::string DisplayName(const CalcModel& model, const Variable& v);
 // "real", "program", ..., or "type 0xNN".
 std::string TypeName(const CalcModel& model, uint8_t type);
 // A file name for the variable: its name made safe for a file system, and an extension of the

@@ -119,6 +119,8 @@ TEST_P(CalcSampleTest, CalcReceivesAndSavesEveryVariableByteForByte) {
   if (!IsBackup()) {
     pc.PutBare(model_.from_pc, EOT);
     EXPECT_EQ(pc.Get(4), (std::vector<uint8_t>{model_.machine, ACK, 0, 0}));
+  } else if (model_.number == 85) {
+    pc.PutBare(model_.from_pc, EOT);  // the TI-85 takes it and answers nothing
   }
   const Outcome o = served.get();
   ASSERT_TRUE(o.ok) << o.error;
