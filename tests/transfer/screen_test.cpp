@@ -1,0 +1,112 @@
+// The screen capture against the virtual calculator: the picture on the clipboard, pixel for pixel.
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#include "platform/message_box.h"
+#include "transfer_fixture.h"
+
+namespace lp::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ScreenTest : public TransferTest {
+ protected:
+  // A picture no other test draws: the calculator's own with a checkerboard corner and a dot.
+  void Draw() {
+    ASSERT_TRUE(OnCalc([this](VirtualCalculator& c) {
+                  for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x) c.screen().Set(x, y, (x + y) % 2 == 0);
+                  c.screen().Set(c.screen().width() - 1, 63, true);
+                  picture = c.screen();
+                  return Outcome::Ok();
+                }).ok);
+  }
+  void ExpectOnClipboard() {
+    ASSERT_TRUE(ui.clipboard.has_value());
+    const auto& img = *ui.clipboard;
+    const int width = picture.width();
+    EXPECT_EQ(img.width, width);
+    EXPECT_EQ(img.height, 64);
+    ASSERT_EQ(img.bytes_per_row, width / 8);
+    ASSERT_EQ(img.bits.size(), static_cast<size_t>(width / 8 * 64));
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < width; ++x) {
+        const bool black = !(img.bits[y * img.bytes_per_row + x / 8] & (0x80 >> (x % 8)));
+        if (black != picture.Dark(x, y) && ++wrong < 5) ADD_FAILURE() << "pixel " << x << ", " << y;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  // The calculator notes the PC's ACK once it has it; waits for that note.
+  void ExpectAckAfterImage() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (calc->transcript().Find(TranscriptEntry::Kind::kEvent, "acknowledged the screen").empty() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto entries = calc->transcript().Entries();
+    bool sent = false, acked = false;
+    for (const TranscriptEntry& e : entries) {
+      if (e.kind == TranscriptEntry::Kind::kEvent && e.text == "sent screen") sent = true;
+      if (sent && e.kind == TranscriptEntry::Kind::kPacket && e.dir == TranscriptEntry::Dir::kFromPc &&
+          e.command == ACK)
+        acked = true;
+    }
+    EXPECT_TRUE(acked) << "no ACK from the PC after the screen";
+  }
+  Screen picture;
+};
+
+TEST_F(ScreenTest, Ti83ScreenAfterASend) {
+  StartWith(83);
+  CopySample("aa.83n");
+  Pick("aa.83n");
+  ASSERT_EQ(dlg->pc2ti, 3);
+  Draw();
+  calc->transcript().Clear();
+
+  ASSERT_TRUE(ui.Click(*dlg, ID_SCREEN));
+  ExpectOnClipboard();
+  ExpectIdle();
+  ExpectAckAfterImage();
+  const auto packets = FromPcPackets();
+  ASSERT_FALSE(packets.empty());
+  EXPECT_EQ(packets.front().command, SCR);
+  EXPECT_EQ(packets.front().machine, 3);
+  EXPECT_THAT(Findings(), ElementsAre());
+}
+
+TEST_F(ScreenTest, Ti86ScreenAfterAReceive) {
+  StartWith(86, {ToVariable(SampleEntries("prgm.86p")[0])});
+  auto sent = calc_thread->Post([](VirtualCalculator& c) { return c.SendAll(); });
+  ASSERT_TRUE(ui.Click(*dlg, ID_RECV));
+  ASSERT_TRUE(Wait(sent).ok);
+  ASSERT_EQ(dlg->pc2ti, 6);
+  Draw();
+  calc->transcript().Clear();
+
+  ASSERT_TRUE(ui.Click(*dlg, ID_SCREEN));
+  ExpectOnClipboard();
+  ExpectIdle();
+  ExpectAckAfterImage();
+  EXPECT_EQ(FromPcPackets().front().machine, 6);
+  EXPECT_THAT(Findings(), ElementsAre());
+}
+
+TEST_F(ScreenTest, RightAfterStartUpTheCalculatorIsUnknown) {
+  StartWith(83);
+  const long outs = counting.outs;
+  ui.ExpectProgramBox("Error: You haven't made any transfer yet. Your calc has not been identified yet!",
+                      "Linkpad", MB_OK);
+  ASSERT_TRUE(ui.Click(*dlg, ID_SCREEN));
+  EXPECT_EQ(counting.outs, outs);
+  EXPECT_FALSE(ui.clipboard.has_value());
+  ExpectIdle();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_THAT(calc->transcript().Entries(), ElementsAre());
+}
+
+}  // namespace
+}  // namespace lp::test

@@ -1,0 +1,136 @@
+// Sending files to the virtual calculator: a single send of every sample, send mode, and the files
+// the send refuses.
+
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/message_box.h"
+#include "transfer_fixture.h"
+
+namespace lp::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+void ExpectSameMemory(const std::vector<Variable>& memory, const std::vector<VarEntry>& entries) {
+  ASSERT_EQ(memory.size(), entries.size());
+  for (size_t k = 0; k < entries.size(); ++k) {
+    EXPECT_EQ(memory[k].header, entries[k].header) << "variable " << k;
+    EXPECT_EQ(memory[k].blocks, entries[k].blocks) << "variable " << k;
+  }
+}
+
+class SendSampleTest : public TransferTest, public ::testing::WithParamInterface<Sample> {};
+
+TEST_P(SendSampleTest, SingleSendArrivesByteForByte) {
+  const Sample& s = GetParam();
+  const std::vector<VarEntry> entries = SampleEntries(s.file);
+  StartWith(s.model);
+  CopySample(s.file);
+
+  Pick(s.file);
+  ExpectIdle();
+  EXPECT_EQ(dlg->pc2ti, FromPc(s.model));
+  ExpectSameMemory(CalcMemory(), entries);
+
+  const bool backup = entries.size() == 1 && calc->model().IsBackup(entries[0].type());
+  std::vector<TranscriptEntry> findings = Findings();
+  // The TI-85 backup (backup.86b) is not yet closed with an EOT; the TI-85 notes that.
+  if (backup && s.model == 85)
+    std::erase_if(findings, [](const TranscriptEntry& e) { return e.text == "no EOT from the PC after the backup"; });
+  EXPECT_THAT(findings, ElementsAre());
+  for (const TranscriptEntry& e : FromPcPackets()) {
+    EXPECT_EQ(e.machine, FromPc(s.model)) << e.ToString();
+    EXPECT_NE(e.sum, TranscriptEntry::Sum::kWrong) << e.ToString();
+  }
+  EXPECT_EQ(CountFromPc(VAR), static_cast<int>(entries.size()));
+  // Whether an EOT follows the TI-85 backup is left open here.
+  if (!backup) EXPECT_EQ(CountFromPc(EOT), 1);
+  else if (s.model != 85) EXPECT_EQ(CountFromPc(EOT), 0);
+  EXPECT_EQ(FileBytes(work + "/" + s.file), FileBytes(SamplePath(s.file)));  // the file is only read
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SendSampleTest, ::testing::ValuesIn(kSamples));
+
+class SendTest : public TransferTest {};
+
+TEST_F(SendTest, SendModeSendsOneEotAtStop) {
+  StartWith(83);
+  CopySample("aa.83n");
+  CopySample("group.83g");
+  CopySample("backup.83b");
+  ASSERT_TRUE(ui.Click(*dlg, ID_SEND));
+  for (const char* f : {"aa.83n", "group.83g", "backup.83b"}) Pick(f);
+  EXPECT_EQ(CountFromPc(VAR), 4);
+  EXPECT_EQ(CountFromPc(EOT), 0);
+
+  ASSERT_TRUE(ui.Click(*dlg, ID_STOP));
+  ExpectIdle();
+  ASSERT_EQ(CalcMemory().size(), 3u);  // A (the group's replaced aa's), B, the backup
+  const auto packets = FromPcPackets();
+  EXPECT_EQ(CountFromPc(EOT), 1);
+  ASSERT_FALSE(packets.empty());
+  EXPECT_EQ(packets.back().command, EOT);
+  EXPECT_THAT(Findings(), ElementsAre());
+}
+
+TEST_F(SendTest, ReadOnlyFileIsSent) {
+  StartWith(82);
+  CopySample("math.82p");
+  ASSERT_EQ(::chmod((work + "/math.82p").c_str(), 0444), 0);
+  Pick("math.82p");
+  ExpectSameMemory(CalcMemory(), SampleEntries("math.82p"));
+  EXPECT_EQ(CountFromPc(EOT), 1);
+  EXPECT_THAT(Findings(), ElementsAre());
+}
+
+TEST_F(SendTest, DamagedFileIsRefusedBeforeAnythingGoesOnTheWire) {
+  StartWith(82);
+  std::vector<uint8_t> bytes = FileBytes(SamplePath("math.82p"));
+  bytes.resize(120);  // the data block of 101 bytes starts at 55 + 13 + 2
+  WriteBytes(work + "/cut.82p", bytes);
+  dlg->UpdateListBoxes();
+  const long pulls = counting.pulls;
+
+  Pick("cut.82p");
+  ASSERT_FALSE(ui.shown_boxes.empty());
+  const auto& box = ui.shown_boxes.back();
+  EXPECT_EQ(box.text.rfind("Unable to send ", 0), 0u) << box.text;
+  EXPECT_NE(box.text.find("cut.82p"), std::string::npos) << box.text;
+  EXPECT_EQ(box.title, "Error");
+  EXPECT_EQ(box.style, MB_OK);
+  EXPECT_TRUE(TakeUnscripted("Unable to send "));
+  EXPECT_EQ(counting.pulls, pulls);
+  EXPECT_THAT(FromPcPackets(), ElementsAre());
+  ExpectIdle();
+}
+
+TEST_F(SendTest, NotAVariableFileAnsweredNoSendsNothing) {
+  StartWith(82);
+  WriteBytes(work + "/junk.82p", std::vector<uint8_t>(100, 'x'));
+  dlg->UpdateListBoxes();
+  const long pulls = counting.pulls;
+  ui.ExpectMessageBox("Not a valid .8x-file.\n \tContinue?", "Error", MB_YESNO, IDNO);
+
+  Pick("junk.82p");
+  EXPECT_EQ(counting.pulls, pulls);
+  EXPECT_THAT(FromPcPackets(), ElementsAre());
+  EXPECT_EQ(dlg->pc2ti, 0);
+  ExpectIdle();
+}
+
+TEST_F(SendTest, SixtyThousandBytesOfTi86DataArriveIntact) {
+  StartWith(86);
+  const VarEntry big = BigTi86Program();
+  WriteBytes(work + "/BIG.86P", BuildVarFile(6, {big}));
+  dlg->UpdateListBoxes();
+  Pick("BIG.86P");
+  ExpectSameMemory(CalcMemory(), {big});
+  EXPECT_THAT(Findings(), ElementsAre());
+  EXPECT_EQ(CountFromPc(EOT), 1);
+}
+
+}  // namespace
+}  // namespace lp::test

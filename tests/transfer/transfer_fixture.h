@@ -1,0 +1,117 @@
+#pragma once
+// The main dialog against a virtual calculator on a thread, over an in-memory cable: the
+// transfers as a user starts them, with the calculator checking every packet the PC sends.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calc/calc_thread.h"
+#include "calc/calculator.h"
+#include "platform/ports/virtual_cable.h"
+#include "ui/ui_fixture.h"
+#include "varfile/format.h"
+
+namespace lp::test {
+
+// The PC's end of the cable, counting what the program writes to it.
+class CountingPort : public Port {
+ public:
+  explicit CountingPort(CableLines end) : cable_(end) {}
+  void Out(uint16_t address, uint8_t value) override {
+    ++outs;
+    if (value != 3) ++pulls;  // 3 lets go of both lines
+    cable_.Out(address, value);
+  }
+  uint8_t In(uint16_t address) override { return cable_.In(address); }
+
+  long outs = 0;   // every write; each byte moved either way takes 16
+  long pulls = 0;  // writes that pull a line: anything on the wire at all
+
+ private:
+  VirtualCablePort cable_;
+};
+
+// A sample file and the model of its signature (backup.86b says TI85).
+struct Sample {
+  const char* file;
+  int model;
+};
+extern const Sample kSamples[11];
+void PrintTo(const Sample& s, std::ostream* os);
+}  // namespace lp::test
+namespace lp {
+// Transcript lines in assertion messages.
+void PrintTo(const TranscriptEntry& e, std::ostream* os);
+}  // namespace lp
+namespace lp::test {
+
+std::string SamplePath(const std::string& file);
+std::vector<uint8_t> FileBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<VarEntry> SampleEntries(const std::string& file);
+Variable ToVariable(const VarEntry& e);
+// A TI-86 program of 60000 bytes of data: more than the packet buffer holds.
+VarEntry BigTi86Program();
+// The file model digit's machine byte: 2, 3, 5 or 6.
+uint8_t FromPc(int model);
+
+class TransferTest : public UiTest {
+ protected:
+  static constexpr auto kDeadline = std::chrono::seconds(20);
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // A calculator of model holding memory, on its thread; then the dialog's start-up.
+  void StartWith(int model, std::vector<Variable> memory = {}, CalcOptions options = {});
+  // Runs at every pump step of the program after the deadline check. The deadline (from now)
+  // presses Stop and fails the test, so that a transfer that hangs ends.
+  void OnPump(std::function<void()> step = {});
+  // Presses Stop at the first pump step once the program has written outs times to the port.
+  void StopAfterOuts(long outs);
+  bool stopped() const { return stopped_; }
+
+  // Copies a sample into the working directory, under its own name or as name.
+  void CopySample(const std::string& file, const std::string& name = "");
+  // Double-clicks name in the file list: a single send, or a send of send mode.
+  void Pick(const std::string& name);
+
+  // Runs on the calculator's thread between two exchanges, that is once the one on the cable is
+  // over; fails the test when that does not happen within the deadline.
+  Outcome OnCalc(CalcThread::Job job);
+  std::vector<Variable> CalcMemory();
+  // The packets the PC sent, and the calculator's findings.
+  std::vector<TranscriptEntry> FromPcPackets() const;
+  std::vector<TranscriptEntry> Findings() const;
+  int CountFromPc(uint8_t command) const;
+  // Waits for the outcome of a posted job; a failed outcome when it does not come in time.
+  static Outcome Wait(std::future<Outcome>& f, std::chrono::seconds limit = std::chrono::seconds(20));
+
+  // Removes from failures the one unscripted box whose text begins with prefix; false if none.
+  bool TakeUnscripted(const std::string& prefix);
+  // The names in the working directory.
+  std::vector<std::string> Listing() const;
+  // The dialog's idle state, the command button aside (any edit of the file name enables it).
+  void ExpectIdle() const;
+
+  MemoryCable cable;
+  CountingPort counting{cable.End(CableEnd::kPc)};
+  std::unique_ptr<VirtualCalculator> calc;
+  std::unique_ptr<CalcThread> calc_thread;
+
+ private:
+  std::function<void()> step_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool stopped_ = false;
+  bool in_hook_ = false;
+};
+
+}  // namespace lp::test
