@@ -1,0 +1,433 @@
+// The whole program end to end: the main dialog in the real Qt window (offscreen), the link port
+// opened from a settings file on the shared-file cable, and linkpad-calc as a process of its own
+// at the other end. The window is worked through its widgets: button clicks, a mouse double-click
+// on a file of the list. Every transfer is watched: a watchdog presses Stop after 20 s (the PC
+// never times out) and fails the test.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTimer>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/screen.h"
+#include "platform/controls.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/window_backend.h"
+#include "ui/ids.h"
+#include "ui/ttdlg.h"
+#include "varfile/format.h"
+
+extern char** environ;
+
+namespace lp {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kWatchdogMs = 20000;
+
+std::string Sample(const std::string& name) { return std::string(LINKPAD_SAMPLES) + "/" + name; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// linkpad-calc as a child process, its output in files of the test's directory.
+class CalcProcess {
+ public:
+  CalcProcess(const fs::path& dir, std::vector<std::string> args) : out_(dir / "calc.out"), err_(dir / "calc.err") {
+    args.insert(args.begin(), LINKPAD_CALC_PROGRAM);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CalcProcess() {
+    if (started_ && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return started_; }
+
+  // The exit status; -1 (after killing it) when it has not ended within the limit or was killed.
+  int Wait(std::chrono::seconds limit = 20s) {
+    if (!started_) return -1;
+    if (ended_) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        ended_ = true;
+        return status_ = -1;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    ended_ = true;
+    return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Report() const { return "linkpad-calc said:\n" + ReadText(out_) + ReadText(err_); }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+  bool started_ = false, ended_ = false;
+  int status_ = -1;
+};
+
+class E2eWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    char tmpl[] = "/tmp/linkpad-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    work_ = root_ / "work";
+    saved_ = root_ / "saved";
+    fs::create_directories(work_);
+    fs::create_directories(saved_);
+    cable_ = (root_ / "cable").string();
+    std::ofstream(root_ / "win.ini") << "[linkpad]\ndevice=virtual:" << cable_ << "\n";
+    ::setenv("LINKPAD_INI", (root_ / "win.ini").c_str(), 1);
+    old_ = fs::current_path();
+    fs::current_path(work_);
+  }
+  void TearDown() override {
+    dlg_.reset();
+    QApplication::processEvents();
+    ::unsetenv("LINKPAD_INI");
+    fs::current_path(old_);
+    fs::remove_all(root_);
+  }
+
+  // Opens the main window on the work directory, holding copies of the given samples.
+  void Open(std::initializer_list<const char*> samples) {
+    for (const char* s : samples) fs::copy_file(Sample(s), work_ / s);
+    backend_.box_answerer = [this](const std::string& text, const std::string& title, unsigned) {
+      boxes_.push_back(title + ": " + text);
+      return IDOK;
+    };
+    std::strcpy(file_path_, "*.8??");
+    dlg_ = std::make_unique<TTDlg>(file_path_);
+    ASSERT_TRUE(dlg_->Create());
+    backend_.ShowWindow(dlg_->HWindow);
+    QApplication::processEvents();
+    // The start-up information names the virtual cable; nothing else is asked.
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Linkpad: "), std::string::npos) << boxes_[0];
+    EXPECT_EQ(dlg_->iSpeed, 500);
+    boxes_.clear();
+  }
+
+  template <class W = QWidget>
+  W* Item(int id) {
+    return qobject_cast<W*>(QtBackend::Widget(GetDlgItem(dlg_->HWindow, id)));
+  }
+  QAbstractButton* Button(int id) { return Item<QAbstractButton>(id); }
+
+  // Runs action (which returns when the transfer it starts is over) under the watchdog: if the
+  // transfer is still running after 20 s, Stop is pressed and the test fails.
+  void Watched(const std::function<void()>& action) {
+    bool fired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+      fired = true;
+      if (Button(ID_STOP)->isEnabled()) Button(ID_STOP)->click();
+    });
+    watchdog.start(kWatchdogMs);
+    action();
+    watchdog.stop();
+    ASSERT_FALSE(fired) << "the transfer did not end within " << kWatchdogMs / 1000 << " s; Stop pressed";
+  }
+
+  // A real double-click with the mouse on the row of the file list that shows name.
+  void DoubleClickFile(const std::string& name) {
+    auto* files = Item<QListWidget>(ID_FILELIST);
+    const auto found = files->findItems(QString::fromStdString(name), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name << " is not in the file list";
+    files->scrollToItem(found[0]);
+    QWidget* view = files->viewport();
+    const QPoint at = files->visualItemRect(found[0]).center();
+    const QPointF global = view->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+      const bool down = type != QEvent::MouseButtonRelease;
+      QMouseEvent event(type, QPointF(at), global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(view, &event);
+    }
+  }
+
+  // Presses Recieve and, once the window waits for the calculator, starts linkpad-calc with args;
+  // returns when the receive is over.
+  std::unique_ptr<CalcProcess> ReceiveFrom(std::vector<std::string> args) {
+    std::unique_ptr<CalcProcess> calc;
+    Watched([&] {
+      QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dlg_->Linking, 1) << "the window is not waiting in Recieve";
+        calc = std::make_unique<CalcProcess>(root_, args);
+      });
+      Button(ID_RECV)->click();
+    });
+    EXPECT_TRUE(calc && calc->started());
+    return calc;
+  }
+
+  std::vector<std::string> Calc(const char* model, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--model", model, "--cable", cable_, "--timeout", "5"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  void ExpectIdle() {
+    EXPECT_EQ(dlg_->Linking, 0);
+    EXPECT_FALSE(Button(ID_STOP)->isEnabled());
+    EXPECT_TRUE(Button(ID_SEND)->isEnabled());
+    EXPECT_TRUE(Button(ID_RECV)->isEnabled());
+    EXPECT_TRUE(Item(ID_FILELIST)->isEnabled());
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
+
+  std::string Listing() const {
+    std::string s = "in the directory:";
+    for (const auto& e : fs::directory_iterator(work_)) s += " " + e.path().filename().string();
+    return s + "\n";
+  }
+
+  // Whether the file list shows name; the list's entries are shown when it does not.
+  ::testing::AssertionResult Listed(const std::string& name) {
+    auto* files = Item<QListWidget>(ID_FILELIST);
+    if (!files->findItems(QString::fromStdString(name), Qt::MatchExactly).isEmpty()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << name << " is not listed; the list:";
+    for (int k = 0; k < files->count(); ++k) failure << " " << files->item(k)->text().toStdString();
+    return failure;
+  }
+
+  QtBackend backend_;
+  std::vector<std::string> boxes_;
+  char file_path_[80];
+  std::unique_ptr<TTDlg> dlg_;
+  fs::path root_, work_, saved_, old_;
+  std::string cable_;
+};
+
+// The variables of a file, as (header, blocks) pairs.
+std::vector<VarEntry> Entries(const fs::path& file) {
+  const VarFileRead read = ReadVarFile(file.string());
+  EXPECT_TRUE(read.ok()) << file << ": " << read.error;
+  return read.file.entries;
+}
+
+void ExpectSameVariables(const fs::path& got, const fs::path& want) {
+  const auto a = Entries(got), b = Entries(want);
+  ASSERT_EQ(a.size(), b.size()) << got;
+  for (size_t k = 0; k < a.size(); ++k) {
+    EXPECT_EQ(a[k].header, b[k].header) << got << " entry " << k;
+    EXPECT_EQ(a[k].blocks, b[k].blocks) << got << " entry " << k;
+  }
+}
+
+// A received file is a whole variable file: its stored length and checksum are right.
+void ExpectSound(const fs::path& file) {
+  const VarFileRead read = ReadVarFile(file.string());
+  ASSERT_TRUE(read.ok()) << read.error;
+  EXPECT_TRUE(read.file.checksumOk()) << file;
+  EXPECT_TRUE(read.file.lengthOk()) << file;
+}
+
+// ---- Sending: a double-click on a file
+
+TEST_F(E2eWindowTest, E2eSingleSendOfAGroupArrivesAtTheCalculator) {
+  Open({"group.83g", "aa.83n"});
+  CalcProcess calc(root_, Calc("83", {"--save", saved_.string(), "--serve-once"}));
+  ASSERT_TRUE(calc.started());
+  Watched([&] { DoubleClickFile("group.83g"); });
+  ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+  const auto sent = Entries(Sample("group.83g"));
+  ASSERT_EQ(sent.size(), 2u);
+  const auto a = Entries(saved_ / "A.83N"), b = Entries(saved_ / "B.83N");
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(a[0].header, sent[0].header);
+  EXPECT_EQ(a[0].blocks, sent[0].blocks);
+  EXPECT_EQ(b[0].header, sent[1].header);
+  EXPECT_EQ(b[0].blocks, sent[1].blocks);
+  // The strict calculator found nothing to complain about, EOT included.
+  EXPECT_EQ(calc.Report().find("finding"), std::string::npos) << calc.Report();
+  EXPECT_EQ(Item<QLineEdit>(ID_FILENAME)->text().toStdString(), "Sending group.83g");
+  EXPECT_EQ(dlg_->pc2ti, 0x03);
+  ExpectIdle();
+}
+
+TEST_F(E2eWindowTest, E2eSingleSendOfABackupArrivesWithoutEot) {
+  Open({"backup.83b"});
+  CalcProcess calc(root_, Calc("83", {"--save", saved_.string(), "--serve-once"}));
+  ASSERT_TRUE(calc.started());
+  Watched([&] { DoubleClickFile("backup.83b"); });
+  ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+  fs::path got;
+  for (const auto& e : fs::directory_iterator(saved_)) got = e.path();
+  ASSERT_FALSE(got.empty()) << calc.Report();
+  ExpectSameVariables(got, Sample("backup.83b"));
+  ExpectIdle();
+}
+
+// ---- Receiving: Recieve pressed, then the calculator sends
+
+TEST_F(E2eWindowTest, E2eReceivesOneVariableIntoItsFile) {
+  Open({});
+  auto calc = ReceiveFrom(Calc("82", {"--send", "TVA", Sample("math.82p")}));
+  ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+  const fs::path file = work_ / "TVA.82P";
+  ASSERT_TRUE(fs::exists(file)) << Listing() << calc->Report();
+  ExpectSound(file);
+  ExpectSameVariables(file, Sample("math.82p"));
+  EXPECT_EQ(ReadText(file).substr(0, 8), "**TI82**");
+  EXPECT_TRUE(Listed("TVA.82P"));
+  EXPECT_EQ(Item<QLineEdit>(ID_FILENAME)->text().toStdString(), "*.8??");
+  EXPECT_EQ(dlg_->pc2ti, 0x02);
+  ExpectIdle();
+}
+
+TEST_F(E2eWindowTest, E2eReceivesAGroupOneFileEach) {
+  Open({});
+  auto calc = ReceiveFrom(Calc("85", {"--send-all", Sample("GROUP.85G")}));
+  ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+  const auto sent = Entries(Sample("GROUP.85G"));
+  ASSERT_EQ(sent.size(), 2u);
+  const fs::path files[] = {work_ / "A.85N", work_ / "B.85N"};
+  for (size_t k = 0; k < 2; ++k) {
+    ASSERT_TRUE(fs::exists(files[k])) << files[k] << "\n" << calc->Report();
+    ExpectSound(files[k]);
+    const auto got = Entries(files[k]);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].header, sent[k].header);
+    EXPECT_EQ(got[0].blocks, sent[k].blocks);
+  }
+  EXPECT_TRUE(Listed("A.85N"));
+  EXPECT_TRUE(Listed("B.85N"));
+  ExpectIdle();
+}
+
+// One backup of each kind of memory layout: TI-82 and TI-83 (type codes 0x0F and 0x13) and the
+// sample named .86b, whose signature and layout are a TI-85's.
+TEST_F(E2eWindowTest, E2eReceivesABackup) {
+  struct Case {
+    const char* model;
+    const char* sample;
+    const char* file;
+  };
+  for (const Case& c : {Case{"83", "backup.83b", "BACKUP.83B"}, Case{"82", "backup.82b", "BACKUP.82B"},
+                       Case{"85", "backup.86b", "Backup.85B"}}) {
+    SCOPED_TRACE(c.sample);
+    if (!dlg_) Open({});
+    auto calc = ReceiveFrom(Calc(c.model, {"--backup", Sample(c.sample)}));
+    ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+    ASSERT_TRUE(fs::exists(work_ / c.file)) << calc->Report();
+    ExpectSound(work_ / c.file);
+    ExpectSameVariables(work_ / c.file, Sample(c.sample));
+    ExpectIdle();
+  }
+}
+
+// ---- The screen: on the clipboard, dark pixels black
+
+// The clipboard's image against the calculator's screen, pixel for pixel.
+void ExpectClipboardShows(const Screen& screen) {
+  const QImage image = QGuiApplication::clipboard()->image();
+  ASSERT_EQ(image.width(), screen.width());
+  ASSERT_EQ(image.height(), screen.height());
+  int wrong = 0;
+  for (int y = 0; y < screen.height(); ++y)
+    for (int x = 0; x < screen.width(); ++x) {
+      const QRgb want = screen.Dark(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+      if ((image.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " should be " << (screen.Dark(x, y) ? "black" : "white");
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(E2eWindowTest, E2eScreenOfATi83AfterASendIsOnTheClipboard) {
+  Open({"aa.83n"});
+  {
+    CalcProcess calc(root_, Calc("83", {"--serve-once"}));
+    Watched([&] { DoubleClickFile("aa.83n"); });
+    ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+  }
+  // A picture of our own, with no symmetry to hide a mirrored or shifted row.
+  Screen picture(96);
+  uint32_t seed = 12345;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      picture.Set(x, y, (seed >> 16) & 1);
+    }
+  picture.Set(0, 0, true);
+  for (int x = 1; x < 8; ++x) picture.Set(x, 0, false);
+  const fs::path pbm = root_ / "screen.pbm";
+  {
+    std::ofstream out(pbm, std::ios::binary);
+    out << "P4\n96 64\n";
+    out.write(reinterpret_cast<const char*>(picture.bytes().data()), static_cast<std::streamsize>(picture.bytes().size()));
+  }
+  QGuiApplication::clipboard()->setText("before");
+  CalcProcess calc(root_, Calc("83", {"--screen", pbm.string(), "--serve-once"}));
+  Watched([&] { Button(ID_SCREEN)->click(); });
+  ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+  ExpectClipboardShows(picture);
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+  ExpectIdle();
+}
+
+TEST_F(E2eWindowTest, E2eScreenOfATi86AfterAReceiveIsOnTheClipboard) {
+  Open({});
+  {
+    auto calc = ReceiveFrom(Calc("86", {"--send-all", Sample("prgm.86p")}));
+    ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+  }
+  ASSERT_EQ(dlg_->pc2ti, 0x06);
+  CalcProcess calc(root_, Calc("86", {"--screen", "test", "--serve-once"}));
+  Watched([&] { Button(ID_SCREEN)->click(); });
+  ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+  ExpectClipboardShows(Screen::TestPicture(128, 86));
+  ExpectIdle();
+}
+
+}  // namespace
+}  // namespace lp
