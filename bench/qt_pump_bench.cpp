@@ -1,0 +1,80 @@
+// The Qt window's share: the cost of one pump step (QCoreApplication::processEvents with nothing
+// pending) beside the headless one, and the whole transfers of transfer_bench with the dialog on
+// the Qt backend (offscreen unless QT_QPA_PLATFORM says otherwise), so that every wait of the
+// link takes the Qt pump step.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "bench/transfer_rig.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/message_box.h"
+#include "platform/pump.h"
+#include "platform/qt/qt_backend.h"
+
+namespace lp::bench {
+namespace {
+
+void BM_PumpStep_Headless(benchmark::State& state) {
+  HeadlessBackend backend;
+  MSG msg;
+  for (auto _ : state) PumpStep(msg);
+}
+BENCHMARK(BM_PumpStep_Headless);
+
+void BM_PumpStep_Qt(benchmark::State& state) {
+  QtBackend backend;
+  QCoreApplication::processEvents();  // nothing left pending
+  MSG msg;
+  for (auto _ : state) PumpStep(msg);
+}
+BENCHMARK(BM_PumpStep_Qt);
+
+void Quiet(QtBackend& backend) {
+  backend.box_answerer = [](const std::string&, const std::string&, unsigned) { return IDOK; };
+}
+
+void BM_SendBackup_Qt(benchmark::State& state) {
+  QtBackend backend;
+  Quiet(backend);
+  TransferRig rig;
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  for (auto _ : state) {
+    if (!rig.Send()) return state.SkipWithError("the send failed");
+    state.PauseTiming();
+    const bool served = rig.AwaitCalc();
+    state.ResumeTiming();
+    if (!served) return state.SkipWithError("the calculator found fault with the send");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+}
+BENCHMARK(BM_SendBackup_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReceiveBackup_Qt(benchmark::State& state) {
+  QtBackend backend;
+  Quiet(backend);
+  TransferRig rig;
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  for (auto _ : state) {
+    if (!rig.Receive()) return state.SkipWithError("the receive failed");
+    state.PauseTiming();
+    rig.RemoveReceived();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+}
+BENCHMARK(BM_ReceiveBackup_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace lp::bench
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
