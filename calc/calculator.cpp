@@ -250,11 +250,14 @@ Outcome VirtualCalculator::ReceiveGroup(Packet var) {
                                                   std::to_string(parts) + " for " + name;
         if (!Expect(p, DATA, 0, part, outcome)) return outcome;
         v.blocks.push_back(std::move(p.data));
+        if (k + 1 == parts) {
+          // Stored before the last ACK: a PC that has its ACK finds the variable in memory.
+          transcript_.AddEvent("received " + Describe(model_, v));
+          Store(v);
+          if (on_received_) on_received_(v);
+        }
         if (!link_.SendBare(ACK, 0, "the ACK of " + part)) return LinkFailure();
       }
-      transcript_.AddEvent("received " + Describe(model_, v));
-      Store(v);
-      if (on_received_) on_received_(v);
     }
     if (backup) return AfterBackup(outcome);  // a backup stands alone
 

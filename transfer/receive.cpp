@@ -3,6 +3,7 @@
 // variables closed by the calculator's EOT, or one backup.
 
 #include <cstring>
+#include <string>
 
 #include "link/packets.h"
 #include "platform/application.h"
@@ -16,10 +17,16 @@
 #include "varfile/naming.h"
 
 namespace lp {
+namespace {
+
+uint16_t Word(const unsigned char* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+}  // namespace
 
 void TTDlg::IDRecv(TMessage&) {
   DisableI();
   done = 0;
+  Damaged.clear();
   GetBytes(Buf, 2);
   // A receive stopped before the first byte came keeps the calculator it knew.
   if (Linking) pc2ti = MachineByteFromReceived(Buf[0]);
@@ -35,6 +42,11 @@ void TTDlg::IDRecv(TMessage&) {
   EnableI();
   UpdateListBoxes();
   SetWindowText(GetDlgItem(HWindow, ID_FILENAME), "*.8??");
+  if (!Damaged.empty()) {
+    const std::string text = "These files arrived damaged: a checksum did not match the data. Each holds "
+                             "the data as it came.\n" + Damaged;
+    MessageBox(HWindow, text.c_str(), "Error", MB_OK);
+  }
 }
 
 void TTDlg::RecieveFile() {
@@ -56,6 +68,7 @@ void TTDlg::RecieveFile() {
   GetBytes(Data + 2, len);
   GetBytes(Buf, 2);
   if (!Linking) return;
+  damaged = Word(Buf) != Checksum(Data + 2, header);
   flen = header + 2;
   PutPacket(ACK);
 
@@ -63,7 +76,7 @@ void TTDlg::RecieveFile() {
   std::strncpy(fname, name.fileName.c_str(), sizeof(fname) - 1);
   fname[sizeof(fname) - 1] = '\0';
   if (name.backup) {
-    parts = 3;
+    parts = static_cast<int16_t>(DataBlockCount(pc2ti, {Data + 2, header}));
     backup = 1;
   }
   AskOverwrite();
@@ -103,6 +116,10 @@ void TTDlg::RecieveFile() {
   _llseek(Fd, 0, 2);
   _lwrite(Fd, word, 2);
   CloseFd();
+  if (damaged) {
+    if (!Damaged.empty()) Damaged += ", ";
+    Damaged += fname;
+  }
   if (backup == 1) {
     done = 2;
     return;
@@ -121,6 +138,7 @@ bool TTDlg::ReceiveBlock() {
   Data[1] = Buf[3];
   flen += 2 + left;
   size_t at = 2;  // the length word leads the first piece
+  uint16_t sum = 0;
   do {
     const size_t room = sizeof(Data) - at;
     const uint16_t piece = left < room ? left : static_cast<uint16_t>(room);
@@ -128,10 +146,12 @@ bool TTDlg::ReceiveBlock() {
     if (!Linking) return false;
     _lwrite(Fd, Data, static_cast<uint16_t>(at + piece));
     chksum = Checksum(Data, at + piece, chksum);
+    sum = Checksum(Data + at, piece, sum);
     left = static_cast<uint16_t>(left - piece);
     at = 0;
   } while (left > 0);
   GetBytes(Buf, 2);  // the packet's checksum
+  if (Word(Buf) != sum) damaged = true;
   return Linking != 0;
 }
 

@@ -4,16 +4,46 @@
 
 #include "link/packets.h"
 #include "platform/controls.h"
+#include "platform/cursor.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/wsprintf.h"
 #include "ui/ids.h"
 #include "ui/ttdlg.h"
 #include "varfile/format.h"
+#include "varfile/naming.h"
 
 namespace lp {
 
+// A double-click on a file when send mode is closed: the file, then the end of the transmission
+// unless the file held a backup or was not sent.
+void TTDlg::SingleSend() {
+  DisableI();
+  parts = 1;
+  SendFile();
+  if (parts == 1) EotExchange();
+  EnableI();
+  if (!Refusals.empty()) BWCCMessageBox(HWindow, Refusals.c_str(), "Linkpad", MB_OK);
+}
+
+// A double-click on a file in send mode: one more file of the batch, no end of transmission.
+void TTDlg::SendModeSend() {
+  EnableWindow(GetDlgItem(HWindow, ID_FILELIST), false);
+  EnableWindow(GetDlgItem(HWindow, ID_DIRLIST), false);
+  const HCURSOR kept = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  Linking = 1;
+  Sending = 1;
+  parts = 1;
+  SendFile();
+  Linking = 0;
+  Sending = 0;
+  SetCursor(kept);
+  EnableWindow(GetDlgItem(HWindow, ID_FILELIST), true);
+  EnableWindow(GetDlgItem(HWindow, ID_DIRLIST), true);
+}
+
 void TTDlg::SendFile() {
+  Refusals.clear();
   Fd = OpenFile(PathName, fInfo, OF_READ);
   if (Fd == HFILE_ERROR) {
     MessageBox(HWindow, "Unable to open file.", "Error", MB_OK);
@@ -48,11 +78,31 @@ void TTDlg::SendFile() {
   for (size_t entry = 0; entry < check.file.entries.size() && _llseek(Fd, 0, 1) < flen; ++entry) {
     PumpStep(LoopMsg);
     if (!Linking) return;  // Stop has closed the file
+    const VarEntry& var = check.file.entries[entry];
     _lread(Fd, Data, 2);
     len = static_cast<int16_t>(Data[0] | Data[1] << 8);
-    if (IsBackup(pc2ti, check.file.entries[entry].type())) parts = 3;
+    // parts is not lowered within a file: every entry after a backup takes as many blocks.
+    const int blocks = DataBlockCount(pc2ti, var.header);
+    if (blocks > 1) parts = static_cast<int16_t>(blocks);
     if (!SendBlock(VAR)) return;
-    GetBytes(Buf, 8);
+    GetBytes(Buf, 8);  // the calculator's ACK, then its CTS or the head of its refusal
+    if (Buf[5] == SKIP) {
+      GetBytes(Buf + 8, 3);  // the reason and the checksum word
+      PutPacket(ACK);
+      if (!Linking) return;
+      NoteRefusal(Buf[8], var);
+      if (Buf[8] == kRefusalExit) {
+        // Nothing more of this file, and no end of transmission.
+        CloseFd();
+        parts = 3;
+        return;
+      }
+      for (i = 0; i < parts; ++i) {
+        _lread(Fd, Data, 2);
+        _llseek(Fd, Data[0] | Data[1] << 8, 1);
+      }
+      continue;
+    }
     Put82(pc2ti);
     Put82(ACK);
     Put82(Buf[6]);
@@ -64,8 +114,24 @@ void TTDlg::SendFile() {
       if (!SendBlock(DATA)) return;
       GetBytes(Buf, 4);
     }
+    // A TI-85 takes a backup as a transmission of its own: it expects EOT at once, and answers
+    // nothing.
+    if (blocks > 1 && pc2ti == kPcToTi85) PutPacket(EOT);
   }
   CloseFd();
+}
+
+// Tells the user that the calculator refused a variable: in the file-name edit at once, and in a
+// box after a single send.
+void TTDlg::NoteRefusal(uint8_t reason, const VarEntry& var) {
+  const std::string name = VariableName(pc2ti, var.header);
+  const char* what = reason == kRefusalExit     ? "The calculator cancelled the transfer at %s."
+                     : reason == kRefusalMemory ? "The calculator has no memory left for %s; it was skipped."
+                                                : "The calculator skipped %s.";
+  wsprintf(tmp, what, name.c_str());
+  SetWindowText(GetDlgItem(HWindow, ID_FILENAME), tmp);
+  if (!Refusals.empty()) Refusals += "\n";
+  Refusals += tmp;
 }
 
 // Sends the block whose length word is in Data[0..1] as a packet of command: the block's contents

@@ -58,28 +58,8 @@ void TTDlg::HandleFList(TMessage& msg) {
       DlgDirSelect(HWindow, PathName, ID_FILELIST);
       UpdateFileName();
       if (msg.LParamHi() != LBN_DBLCLK) break;
-      if (!MulSending) {
-        // The single send: the file, then the end of the transmission unless it was a backup.
-        DisableI();
-        parts = 1;
-        SendFile();
-        if (parts != 3) EotExchange();
-        EnableI();
-      } else {
-        // One more file of send mode; no end of transmission follows it.
-        EnableWindow(GetDlgItem(HWindow, ID_FILELIST), false);
-        EnableWindow(GetDlgItem(HWindow, ID_DIRLIST), false);
-        const HCURSOR kept = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        Linking = 1;
-        Sending = 1;
-        parts = 1;
-        SendFile();
-        Linking = 0;
-        Sending = 0;
-        SetCursor(kept);
-        EnableWindow(GetDlgItem(HWindow, ID_FILELIST), true);
-        EnableWindow(GetDlgItem(HWindow, ID_DIRLIST), true);
-      }
+      if (MulSending) SendModeSend();
+      else SingleSend();
       break;
     case LBN_KILLFOCUS:
       SendDlgItemMessage(HWindow, ID_FILELIST, LB_SETCURSEL, static_cast<uint16_t>(-1), 0);

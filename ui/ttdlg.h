@@ -3,12 +3,15 @@
 // the folder of their subsystem: link/ the byte exchange, transfer/ the transfers, ui/ the rest.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/pump.h"
 
 namespace lp {
+
+struct VarEntry;
 
 class TTDlg : public TDialog {
  public:
@@ -39,10 +42,13 @@ class TTDlg : public TDialog {
   virtual void IDRecv(TMessage& msg);
   virtual void IDSend(TMessage& msg);
   void SendFile();
+  void SingleSend();
+  void SendModeSend();
   void RecieveFile();
   bool SendBlock(uint8_t command);
   bool ReceiveBlock();
   void AskOverwrite();
+  void NoteRefusal(uint8_t reason, const VarEntry& var);
   // Closes the transfer's file if one is open.
   void CloseFd();
 
@@ -83,6 +89,12 @@ class TTDlg : public TDialog {
   int16_t iSpeed = 0;
   uint8_t pc2ti = 0;
   char tmp[255];
+
+  // What the last send was refused by the calculator, a line a variable; what the last receive
+  // got with a checksum that did not match, a file name each.
+  std::string Refusals;
+  std::string Damaged;
+  int16_t damaged = 0;  // the file being received has a damaged packet
 
  protected:
   bool DispatchResponse(int id, TMessage& msg) override;

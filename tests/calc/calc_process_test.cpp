@@ -111,6 +111,22 @@ TEST_F(CalcProcessTest, ReceivesAVariableAndSavesIt) {
   EXPECT_EQ(saved.file.entries[0].blocks, a.blocks);
 }
 
+TEST_F(CalcProcessTest, RefusesTheVariableItIsToldTo) {
+  const VarFileRead sample = ReadVarFile(std::string(LINKPAD_SAMPLES) + "/aa.83n");
+  ASSERT_TRUE(sample.ok());
+  const auto save = dir_ / "saved";
+  fs::create_directories(save);
+  Start({"--cable", cable_path_, "--timeout", "2", "--save", save.string(), "--refuse", "A:exit", "--serve-once"});
+  {
+    PcScript pc(PcEnd());
+    pc.PutPacket(0x03, VAR, sample.file.entries[0].header);
+    EXPECT_EQ(pc.Get(11), (std::vector<uint8_t>{0x83, ACK, 0, 0, 0x83, SKIP, 1, 0, kRefusalExit, kRefusalExit, 0}));
+    pc.PutBare(0x03, ACK);
+  }
+  ASSERT_EQ(Wait(), 0) << Stderr();
+  EXPECT_TRUE(fs::is_empty(save));
+}
+
 TEST_F(CalcProcessTest, SendsAGroupFromAFile) {
   const std::string file = std::string(LINKPAD_SAMPLES) + "/GROUP.85G";
   const VarFileRead sample = ReadVarFile(file);
@@ -149,6 +165,7 @@ TEST_F(CalcProcessTest, RefusesBadArgumentsAndFilesWithAReason) {
       {{"--timeout", "soon"}, "--timeout soon"},
       {{"--frobnicate"}, "unknown option --frobnicate"},
       {{"--send"}, "--send needs a value"},
+      {{"--refuse", "A:later"}, "--refuse A:later: give NAME:skip, NAME:exit or NAME:memory"},
       {{"--send-all", "--backup"}, "only one of"},
       {{"--cable", cable_path_, "/no/such/file.83n"}, "/no/such/file.83n"},
       {{"--cable", cable_path_, "--screen", "/no/such/screen.pbm"}, "Cannot read /no/such/screen.pbm"},

@@ -63,8 +63,8 @@ class PcScript {
     return p;
   }
 
-  // Reads a packet the calculator sends: its four head bytes, and for VAR and DATA its data and
-  // checksum word. ok says whether the checksum matched.
+  // Reads a packet the calculator sends: its four head bytes, and for VAR, DATA and SKIP its data
+  // and checksum word. sum_ok says whether the checksum matched.
   struct Got {
     uint8_t machine = 0, command = 0;
     uint16_t length = 0;
@@ -77,7 +77,7 @@ class PcScript {
     g.machine = head[0];
     g.command = head[1];
     g.length = static_cast<uint16_t>(head[2] | head[3] << 8);
-    if (g.command == VAR || g.command == DATA) {
+    if (g.command == VAR || g.command == DATA || g.command == SKIP) {
       g.data = Get(g.length);
       const auto sum = Get(2);
       g.sum_ok = static_cast<uint16_t>(sum[0] | sum[1] << 8) == Checksum(g.data.data(), g.data.size());
