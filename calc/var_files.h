@@ -10,7 +10,7 @@
 
 namespace lp {
 
-// Every variable of the file at path, a backup with its three blocks. False with error (naming
+// Every variable of the file at path, a backup with all its blocks. False with error (naming
 // the file and the reason) when it cannot be read or holds no variable. A file for another model
 // loads all the same; warning then says so.
 bool LoadVariableFile(const CalcModel& model, const std::string& path, std::vector<Variable>& out,
