@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Tries Linkpad without a calculator: builds it, starts the virtual TI-83 on a virtual cable and
+# Tries Linkpad without a calculator: builds it, starts a virtual TI-82 on a virtual cable and
 # opens the window on a working directory with a few sample files. Your own settings are not used
-# or touched: the window reads a settings file of the demo's own.
+# or touched: the window reads a settings file of the demo's own. docs/demo.md walks through it.
 #
-# While the window is open, make the calculator send from another terminal, for example:
-#   echo 'send all' > "$DEMO/calc.in"      (then press Recieve in the window first)
+# While the window is open, press Recieve, then make the calculator send from another terminal:
+#   echo 'send TVA' > "$DEMO/calc.in"      (or 'send all', 'backup'; 'list' shows its memory)
 # The calculator's replies are printed here.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +20,7 @@ export DEMO
 mkdir -p "$DEMO/work"
 printf '[linkpad]\ndevice=virtual:%s/cable\n' "$DEMO" >"$DEMO/win.ini"
 if [ -n "$samples" ]; then
-  for f in math.82p aa.83n group.83g prgm.86p backup.83b; do
+  for f in math.82p group.82g aa.83n; do
     [ -f "$samples/$f" ] && cp "$samples/$f" "$DEMO/work/"
   done
 else
@@ -31,13 +31,15 @@ calc="$build/calc/linkpad-calc"
 calc_pid=""
 if [ -x "$calc" ]; then
   mkfifo "$DEMO/calc.in"
+  mkdir -p "$DEMO/received"
   calc_files=()
-  for f in aa.83n group.83g; do [ -f "$DEMO/work/$f" ] && calc_files+=("$DEMO/work/$f"); done
-  "$calc" --model 83 --cable "$DEMO/cable" --save "$DEMO/received" "${calc_files[@]}" <"$DEMO/calc.in" &
+  # Its memory: the program TVA and a backup (kept out of the work directory, where the backup
+  # received would otherwise meet a file of the same name).
+  for f in math.82p backup.82b; do [ -f "$samples/$f" ] && calc_files+=("$samples/$f"); done
+  "$calc" --model 82 --cable "$DEMO/cable" --save "$DEMO/received" "${calc_files[@]}" <"$DEMO/calc.in" &
   calc_pid=$!
   exec 3>"$DEMO/calc.in"  # keeps the calculator's input open; others may write to it too
-  mkdir -p "$DEMO/received"
-  echo "demo: virtual TI-83 running (pid $calc_pid); commands: echo 'send all' > $DEMO/calc.in"
+  echo "demo: virtual TI-82 running (pid $calc_pid); commands: echo 'send TVA' > $DEMO/calc.in"
 else
   echo "demo: the virtual calculator is not built yet ($calc); the window starts without it"
 fi

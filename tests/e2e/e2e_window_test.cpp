@@ -62,26 +62,47 @@ std::string ReadText(const fs::path& path) {
 // linkpad-calc as a child process, its output in files of the test's directory.
 class CalcProcess {
  public:
-  CalcProcess(const fs::path& dir, std::vector<std::string> args) : out_(dir / "calc.out"), err_(dir / "calc.err") {
+  // With commands set, its standard input is a pipe that Command writes to; else it is empty.
+  CalcProcess(const fs::path& dir, std::vector<std::string> args, bool commands = false)
+      : out_(dir / "calc.out"), err_(dir / "calc.err") {
     args.insert(args.begin(), LINKPAD_CALC_PROGRAM);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    int pipe_fds[2] = {-1, -1};
+    if (commands && ::pipe2(pipe_fds, O_CLOEXEC) == 0) {
+      posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+      input_ = pipe_fds[1];
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     started_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
   }
   ~CalcProcess() {
+    CloseInput();
     if (started_ && !ended_) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
   }
   bool started() const { return started_; }
+
+  // A line typed at the calculator's prompt.
+  bool Command(const std::string& line) {
+    const std::string text = line + "\n";
+    return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  void CloseInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+  }
+  std::string Output() const { return ReadText(out_); }
 
   // The exit status; -1 (after killing it) when it has not ended within the limit or was killed.
   int Wait(std::chrono::seconds limit = 20s) {
@@ -106,6 +127,7 @@ class CalcProcess {
  private:
   fs::path out_, err_;
   pid_t pid_ = -1;
+  int input_ = -1;
   bool started_ = false, ended_ = false;
   int status_ = -1;
 };
@@ -192,6 +214,18 @@ class E2eWindowTest : public ::testing::Test {
                         Qt::NoModifier);
       QApplication::sendEvent(view, &event);
     }
+  }
+
+  // Presses Recieve and, once the window waits for the calculator, runs then; returns when the
+  // receive is over.
+  void ReceiveAfter(const std::function<void()>& then) {
+    Watched([&] {
+      QTimer::singleShot(0, [&] {
+        EXPECT_EQ(dlg_->Linking, 1) << "the window is not waiting in Recieve";
+        then();
+      });
+      Button(ID_RECV)->click();
+    });
   }
 
   // Presses Recieve and, once the window waits for the calculator, starts linkpad-calc with args;
@@ -427,6 +461,49 @@ TEST_F(E2eWindowTest, E2eScreenOfATi86AfterAReceiveIsOnTheClipboard) {
   ASSERT_EQ(calc.Wait(), 0) << calc.Report();
   ExpectClipboardShows(Screen::TestPicture(128, 86));
   ExpectIdle();
+}
+
+// ---- The demo (docs/demo.md): one calculator at its prompt for every step, set up as
+// scripts/demo.sh sets it up
+
+TEST_F(E2eWindowTest, E2eDemoWalkThrough) {
+  Open({"math.82p", "group.82g", "aa.83n"});
+  CalcProcess calc(root_, Calc("82", {"--save", saved_.string(), Sample("math.82p"), Sample("backup.82b")}),
+                   /*commands=*/true);
+  ASSERT_TRUE(calc.started());
+
+  // 1. A double-click on group.82g sends it.
+  Watched([&] { DoubleClickFile("group.82g"); });
+  ExpectIdle();
+  // 2. Recieve, then "send TVA" at the calculator's prompt.
+  ReceiveAfter([&] { EXPECT_TRUE(calc.Command("send TVA")); });
+  ExpectIdle();
+  // 3. Recieve, then "backup".
+  ReceiveAfter([&] { EXPECT_TRUE(calc.Command("backup")); });
+  ExpectIdle();
+  // 4. Screen.
+  Watched([&] { Button(ID_SCREEN)->click(); });
+  ExpectIdle();
+  EXPECT_TRUE(calc.Command("quit"));
+  calc.CloseInput();
+  ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+
+  const auto sent = Entries(Sample("group.82g"));
+  ASSERT_EQ(sent.size(), 2u);
+  const std::string out = calc.Output();
+  EXPECT_NE(out.find("saved "), std::string::npos) << calc.Report();
+  size_t saved = 0;
+  for (const auto& e : fs::directory_iterator(saved_)) {
+    const auto got = Entries(e.path());
+    ASSERT_EQ(got.size(), 1u) << e.path();
+    EXPECT_TRUE(got[0].header == sent[0].header || got[0].header == sent[1].header) << e.path();
+    ++saved;
+  }
+  EXPECT_EQ(saved, 2u) << calc.Report();
+  ExpectSameVariables(work_ / "TVA.82P", Sample("math.82p"));
+  ExpectSameVariables(work_ / "BACKUP.82B", Sample("backup.82b"));
+  ExpectClipboardShows(Screen::TestPicture(96, 82));
+  EXPECT_EQ(calc.Report().find("error"), std::string::npos) << calc.Report();
 }
 
 }  // namespace
