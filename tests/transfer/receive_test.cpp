@@ -38,7 +38,7 @@ void ExpectReceivedFile(const std::string& path, uint8_t pc2ti, const VarEntry& 
   EXPECT_TRUE(std::equal(got.begin() + 55, got.end(), want.begin() + 55)) << path;
 }
 
-class ReceiveTest : public TransferTest {
+class TransferReceiveTest : public TransferTest {
  protected:
   // The calculator's memory goes to the PC: a backup alone, otherwise every variable as one group.
   // Each variable's file is expected under the naming step's name; one that repeats an earlier
@@ -72,9 +72,9 @@ class ReceiveTest : public TransferTest {
   std::vector<std::pair<std::string, VarEntry>> expected;
 };
 
-class ReceiveSampleTest : public ReceiveTest, public ::testing::WithParamInterface<Sample> {};
+class TransferReceiveSampleTest : public TransferReceiveTest, public ::testing::WithParamInterface<Sample> {};
 
-TEST_P(ReceiveSampleTest, EveryVariableBecomesAFileOfItsOwn) {
+TEST_P(TransferReceiveSampleTest, EveryVariableBecomesAFileOfItsOwn) {
   const Sample& s = GetParam();
   ReceiveAll(s.model, SampleEntries(s.file));
   ExpectIdle();
@@ -85,9 +85,9 @@ TEST_P(ReceiveSampleTest, EveryVariableBecomesAFileOfItsOwn) {
   for (const TranscriptEntry& e : FromPcPackets()) EXPECT_EQ(e.machine, FromPc(s.model)) << e.ToString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, ReceiveSampleTest, ::testing::ValuesIn(kSamples));
+INSTANTIATE_TEST_SUITE_P(Samples, TransferReceiveSampleTest, ::testing::ValuesIn(kSamples));
 
-TEST_F(ReceiveTest, SixtyThousandBytesOfTi86DataArriveIntact) {
+TEST_F(TransferReceiveTest, SixtyThousandBytesOfTi86DataArriveIntact) {
   ReceiveAll(86, {BigTi86Program()});
   ASSERT_EQ(expected.size(), 1u);
   EXPECT_EQ(expected[0].first, "BIG.86P");
@@ -104,9 +104,9 @@ struct OverwriteCase {
 };
 void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.what; }
 
-class OverwriteTest : public TransferTest, public ::testing::WithParamInterface<OverwriteCase> {};
+class TransferOverwriteTest : public TransferTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
-TEST_P(OverwriteTest, TheAnswerDecidesWhereTheVariableGoes) {
+TEST_P(TransferOverwriteTest, TheAnswerDecidesWhereTheVariableGoes) {
   const OverwriteCase& c = GetParam();
   const std::vector<VarEntry> entries = SampleEntries("math.82p");
   StartWith(82, {ToVariable(entries[0])});
@@ -133,9 +133,9 @@ const OverwriteCase kOverwriteCases[] = {
     {"No and a new name with Ok", IDNO, IDOK, "NEW.82P", "NEW.82P"},
     {"No, then Overwrite", IDNO, 2, "IGNORED.82P", "TVA.82P"},
 };
-INSTANTIATE_TEST_SUITE_P(Answers, OverwriteTest, ::testing::ValuesIn(kOverwriteCases));
+INSTANTIATE_TEST_SUITE_P(Answers, TransferOverwriteTest, ::testing::ValuesIn(kOverwriteCases));
 
-TEST_F(ReceiveTest, AFileThatCannotBeCreatedGetsNoClearToSend) {
+TEST_F(TransferReceiveTest, AFileThatCannotBeCreatedGetsNoClearToSend) {
   const std::vector<VarEntry> entries = SampleEntries("math.82p");
   CalcOptions quick;
   quick.timeout = std::chrono::milliseconds(500);

@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class ScreenTest : public TransferTest {
+class TransferScreenTest : public TransferTest {
  protected:
   // A picture no other test draws: the calculator's own with a checkerboard corner and a dot.
   void Draw() {
@@ -59,7 +59,7 @@ class ScreenTest : public TransferTest {
   Screen picture;
 };
 
-TEST_F(ScreenTest, Ti83ScreenAfterASend) {
+TEST_F(TransferScreenTest, Ti83ScreenAfterASend) {
   StartWith(83);
   CopySample("aa.83n");
   Pick("aa.83n");
@@ -78,7 +78,7 @@ TEST_F(ScreenTest, Ti83ScreenAfterASend) {
   EXPECT_THAT(Findings(), ElementsAre());
 }
 
-TEST_F(ScreenTest, Ti86ScreenAfterAReceive) {
+TEST_F(TransferScreenTest, Ti86ScreenAfterAReceive) {
   StartWith(86, {ToVariable(SampleEntries("prgm.86p")[0])});
   auto sent = calc_thread->Post([](VirtualCalculator& c) { return c.SendAll(); });
   ASSERT_TRUE(ui.Click(*dlg, ID_RECV));
@@ -95,7 +95,7 @@ TEST_F(ScreenTest, Ti86ScreenAfterAReceive) {
   EXPECT_THAT(Findings(), ElementsAre());
 }
 
-TEST_F(ScreenTest, RightAfterStartUpTheCalculatorIsUnknown) {
+TEST_F(TransferScreenTest, RightAfterStartUpTheCalculatorIsUnknown) {
   StartWith(83);
   const long outs = counting.outs;
   ui.ExpectProgramBox("Error: You haven't made any transfer yet. Your calc has not been identified yet!",

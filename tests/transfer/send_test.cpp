@@ -22,9 +22,9 @@ void ExpectSameMemory(const std::vector<Variable>& memory, const std::vector<Var
   }
 }
 
-class SendSampleTest : public TransferTest, public ::testing::WithParamInterface<Sample> {};
+class TransferSendSampleTest : public TransferTest, public ::testing::WithParamInterface<Sample> {};
 
-TEST_P(SendSampleTest, SingleSendArrivesByteForByte) {
+TEST_P(TransferSendSampleTest, SingleSendArrivesByteForByte) {
   const Sample& s = GetParam();
   const std::vector<VarEntry> entries = SampleEntries(s.file);
   StartWith(s.model);
@@ -52,11 +52,11 @@ TEST_P(SendSampleTest, SingleSendArrivesByteForByte) {
   EXPECT_EQ(FileBytes(work + "/" + s.file), FileBytes(SamplePath(s.file)));  // the file is only read
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SendSampleTest, ::testing::ValuesIn(kSamples));
+INSTANTIATE_TEST_SUITE_P(Samples, TransferSendSampleTest, ::testing::ValuesIn(kSamples));
 
-class SendTest : public TransferTest {};
+class TransferSendTest : public TransferTest {};
 
-TEST_F(SendTest, SendModeSendsOneEotAtStop) {
+TEST_F(TransferSendTest, SendModeSendsOneEotAtStop) {
   StartWith(83);
   CopySample("aa.83n");
   CopySample("group.83g");
@@ -76,7 +76,7 @@ TEST_F(SendTest, SendModeSendsOneEotAtStop) {
   EXPECT_THAT(Findings(), ElementsAre());
 }
 
-TEST_F(SendTest, ReadOnlyFileIsSent) {
+TEST_F(TransferSendTest, ReadOnlyFileIsSent) {
   StartWith(82);
   CopySample("math.82p");
   ASSERT_EQ(::chmod((work + "/math.82p").c_str(), 0444), 0);
@@ -86,7 +86,7 @@ TEST_F(SendTest, ReadOnlyFileIsSent) {
   EXPECT_THAT(Findings(), ElementsAre());
 }
 
-TEST_F(SendTest, DamagedFileIsRefusedBeforeAnythingGoesOnTheWire) {
+TEST_F(TransferSendTest, DamagedFileIsRefusedBeforeAnythingGoesOnTheWire) {
   StartWith(82);
   std::vector<uint8_t> bytes = FileBytes(SamplePath("math.82p"));
   bytes.resize(120);  // the data block of 101 bytes starts at 55 + 13 + 2
@@ -107,7 +107,7 @@ TEST_F(SendTest, DamagedFileIsRefusedBeforeAnythingGoesOnTheWire) {
   ExpectIdle();
 }
 
-TEST_F(SendTest, NotAVariableFileAnsweredNoSendsNothing) {
+TEST_F(TransferSendTest, NotAVariableFileAnsweredNoSendsNothing) {
   StartWith(82);
   WriteBytes(work + "/junk.82p", std::vector<uint8_t>(100, 'x'));
   dlg->UpdateListBoxes();
@@ -121,7 +121,7 @@ TEST_F(SendTest, NotAVariableFileAnsweredNoSendsNothing) {
   ExpectIdle();
 }
 
-TEST_F(SendTest, SixtyThousandBytesOfTi86DataArriveIntact) {
+TEST_F(TransferSendTest, SixtyThousandBytesOfTi86DataArriveIntact) {
   StartWith(86);
   const VarEntry big = BigTi86Program();
   WriteBytes(work + "/BIG.86P", BuildVarFile(6, {big}));

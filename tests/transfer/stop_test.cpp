@@ -68,7 +68,7 @@ CalcOptions Brief() {
   return o;
 }
 
-class StopTest : public TransferTest, public ::testing::WithParamInterface<StopPoint> {
+class TransferStopTest : public TransferTest, public ::testing::WithParamInterface<StopPoint> {
  protected:
   void StopAfter(double bytes) { StopAfterOuts(counting.outs + std::lround(bytes * 16)); }
 
@@ -114,7 +114,7 @@ class StopTest : public TransferTest, public ::testing::WithParamInterface<StopP
   }
 };
 
-TEST_P(StopTest, LeavesTheDialogIdleAndTheFilesWhole) {
+TEST_P(TransferStopTest, LeavesTheDialogIdleAndTheFilesWhole) {
   const StopPoint& p = GetParam();
   switch (p.transfer) {
     case Transfer::kSingleSend: {
@@ -166,11 +166,11 @@ TEST_P(StopTest, LeavesTheDialogIdleAndTheFilesWhole) {
   EXPECT_EQ(dlg->Fd, HFILE_ERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, StopTest, ::testing::ValuesIn(kStopPoints));
+INSTANTIATE_TEST_SUITE_P(Points, TransferStopTest, ::testing::ValuesIn(kStopPoints));
 
-class StopQuestionTest : public TransferTest {};
+class TransferStopQuestionTest : public TransferTest {};
 
-TEST_F(StopQuestionTest, StopDuringTheOverwriteQuestionLeavesTheOldFile) {
+TEST_F(TransferStopQuestionTest, StopDuringTheOverwriteQuestionLeavesTheOldFile) {
   StartWith(82, {ToVariable(SampleEntries("math.82p")[0])}, Brief());
   const std::vector<uint8_t> old = FileBytes(SamplePath("group.82g"));
   WriteBytes(work + "/TVA.82P", old);
@@ -188,9 +188,9 @@ TEST_F(StopQuestionTest, StopDuringTheOverwriteQuestionLeavesTheOldFile) {
 }
 
 // A hostile calculator: its end of the cable pulls the lines at random, then lets go.
-class NoiseTest : public TransferTest, public ::testing::WithParamInterface<unsigned> {};
+class TransferNoiseTest : public TransferTest, public ::testing::WithParamInterface<unsigned> {};
 
-TEST_P(NoiseTest, ReceiveThroughNoiseEndsIdleWithNoFileOfFiller) {
+TEST_P(TransferNoiseTest, ReceiveThroughNoiseEndsIdleWithNoFileOfFiller) {
   Start();
   std::atomic<bool> over{false};
   OnPump([&] {
@@ -226,7 +226,7 @@ TEST_P(NoiseTest, ReceiveThroughNoiseEndsIdleWithNoFileOfFiller) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, NoiseTest, ::testing::Values(1u, 7u, 42u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Seeds, TransferNoiseTest, ::testing::Values(1u, 7u, 42u, 2024u));
 
 }  // namespace
 }  // namespace lp::test
