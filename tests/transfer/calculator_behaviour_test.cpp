@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 VarEntry Ti86Real(const std::string& name, uint8_t fill) {
   VarEntry e;
   e.header = {10, 0, 0x00, static_cast<uint8_t>(name.size())};
-  e.header.insert(e.header.end(), name.begin(), name.end());
+  for (const char c : name) e.header.push_back(static_cast<uint8_t>(c));
   e.blocks = {std::vector<uint8_t>(10, fill)};
   return e;
 }
@@ -49,9 +49,14 @@ std::vector<std::string> Names(const VirtualCalculator& calc, const std::vector<
 
 class CalculatorBehaviourTest : public TransferTest {
  protected:
+  // A variable file in the working directory, listed.
+  void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteBytes(work + "/" + name, bytes);
+    dlg->UpdateListBoxes();
+  }
   // A file of three TI-86 reals A, B and C in the working directory.
   void WriteGroup() {
-    WriteBytes(work + "/abc.86g", BuildVarFile(6, {Ti86Real("A", 1), Ti86Real("B", 2), Ti86Real("C", 3)}));
+    WriteFile("abc.86g", BuildVarFile(6, {Ti86Real("A", 1), Ti86Real("B", 2), Ti86Real("C", 3)}));
   }
 };
 
@@ -106,7 +111,7 @@ TEST_F(CalculatorBehaviourTest, SendModeGoesOnAfterACancel) {
   options.refuse = {{"A", kRefusalExit}};
   StartWith(86, {}, options);
   WriteGroup();
-  WriteBytes(work + "/x.86n", BuildVarFile(6, {Ti86Real("X", 9)}));
+  WriteFile("x.86n", BuildVarFile(6, {Ti86Real("X", 9)}));
   ASSERT_TRUE(ui.Click(*dlg, ID_SEND));
   Pick("abc.86g");  // no box in send mode: the edit tells
   EXPECT_STREQ(Ctl(ID_FILENAME).text.c_str(), "The calculator cancelled the transfer at A.");
@@ -123,7 +128,7 @@ TEST_F(CalculatorBehaviourTest, Ti86BackupsTravelInFourSectionsOrThree) {
     SCOPED_TRACE(testing::Message() << backup.blocks.size() << " sections");
     // Sent from a file of the TI-86.
     StartWith(86);
-    WriteBytes(work + "/mem.86b", BuildVarFile(6, {backup}));
+    WriteFile("mem.86b", BuildVarFile(6, {backup}));
     Pick("mem.86b");
     ExpectIdle();
     ASSERT_EQ(CalcMemory().size(), 1u);

@@ -120,7 +120,9 @@ TEST_P(TransferOverwriteTest, TheAnswerDecidesWhereTheVariableGoes) {
   const Outcome o = Wait(sent);
   EXPECT_TRUE(o.ok) << o.error;
   ExpectReceivedFile(work + "/" + c.written, 2, entries[0]);
-  if (std::string(c.written) != "TVA.82P") EXPECT_EQ(FileBytes(work + "/TVA.82P"), old);
+  if (std::string(c.written) != "TVA.82P") {
+    EXPECT_EQ(FileBytes(work + "/TVA.82P"), old);
+  }
   std::vector<std::string> listing = {"TVA.82P"};
   if (std::string(c.written) != "TVA.82P") listing.push_back(c.written);
   std::sort(listing.begin(), listing.end());

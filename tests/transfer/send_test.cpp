@@ -36,19 +36,14 @@ TEST_P(TransferSendSampleTest, SingleSendArrivesByteForByte) {
   ExpectSameMemory(CalcMemory(), entries);
 
   const bool backup = entries.size() == 1 && calc->model().IsBackup(entries[0].type());
-  std::vector<TranscriptEntry> findings = Findings();
-  // The TI-85 backup (backup.86b) is not yet closed with an EOT; the TI-85 notes that.
-  if (backup && s.model == 85)
-    std::erase_if(findings, [](const TranscriptEntry& e) { return e.text == "no EOT from the PC after the backup"; });
-  EXPECT_THAT(findings, ElementsAre());
+  EXPECT_THAT(Findings(), ElementsAre());
   for (const TranscriptEntry& e : FromPcPackets()) {
     EXPECT_EQ(e.machine, FromPc(s.model)) << e.ToString();
     EXPECT_NE(e.sum, TranscriptEntry::Sum::kWrong) << e.ToString();
   }
   EXPECT_EQ(CountFromPc(VAR), static_cast<int>(entries.size()));
-  // Whether an EOT follows the TI-85 backup is left open here.
-  if (!backup) EXPECT_EQ(CountFromPc(EOT), 1);
-  else if (s.model != 85) EXPECT_EQ(CountFromPc(EOT), 0);
+  // An EOT closes an ordinary file; of the backups only the TI-85's gets one.
+  EXPECT_EQ(CountFromPc(EOT), !backup || s.model == 85 ? 1 : 0);
   EXPECT_EQ(FileBytes(work + "/" + s.file), FileBytes(SamplePath(s.file)));  // the file is only read
 }
 

@@ -97,7 +97,9 @@ class TransferStopTest : public TransferTest, public ::testing::WithParamInterfa
       ASSERT_LT(got.size(), full.size()) << name;
       ASSERT_GE(got.size(), 55 + 2 + entries[0].header.size()) << name;
       for (size_t k = 0; k < got.size(); ++k)
-        if (k != 53 && k != 54) ASSERT_EQ(got[k], full[k]) << name << " at " << k;
+        if (k != 53 && k != 54) {
+          ASSERT_EQ(got[k], full[k]) << name << " at " << k;
+        }
     }
     EXPECT_GE(finished, complete);
     for (int k = 0; k < complete; ++k) EXPECT_EQ(FileBytes(work + "/" + order[k]), want[order[k]]) << order[k];
@@ -227,6 +229,22 @@ TEST_P(TransferNoiseTest, ReceiveThroughNoiseEndsIdleWithNoFileOfFiller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TransferNoiseTest, ::testing::Values(1u, 7u, 42u, 2024u));
+
+class TransferStopEarlyTest : public TransferTest {};
+
+// Nothing came, so nothing tells which calculator is there: the one known before stays.
+TEST_F(TransferStopEarlyTest, AReceiveStoppedBeforeTheFirstByteKeepsTheCalculatorItKnew) {
+  StartWith(83);
+  for (const uint8_t known : {uint8_t{0x00}, uint8_t{0x03}}) {
+    dlg->pc2ti = known;
+    OnPump([this] { ui.Click(*dlg, ID_STOP); });
+    ASSERT_TRUE(ui.Click(*dlg, ID_RECV));
+    ExpectIdle();
+    EXPECT_EQ(dlg->pc2ti, known);
+    EXPECT_EQ(counting.pulls, 0);  // not even an ACK of filler
+  }
+  EXPECT_TRUE(Listing().empty()) << "a file was made from filler";
+}
 
 }  // namespace
 }  // namespace lp::test
