@@ -1,4 +1,4 @@
-// linkpad-calc: a virtual TI calculator on the shared-file cable. See docs/virtual-calculator.md.
+// linkpad-calc: a virtual TI calculator on the shared-file cable. See "The virtual calculator" in README.md.
 
 #include <signal.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tries Linkpad without a calculator: builds it, starts a virtual TI-82 on a virtual cable and
 # opens the window on a working directory with a few sample files. Your own settings are not used
-# or touched: the window reads a settings file of the demo's own. docs/demo.md walks through it.
+# or touched: the window reads a settings file of the demo's own. README.md ("Trying Linkpad without a calculator") walks through it.
 #
 # While the window is open, press Recieve, then make the calculator send from another terminal:
 #   echo 'send TVA' > "$DEMO/calc.in"      (or 'send all', 'backup'; 'list' shows its memory)

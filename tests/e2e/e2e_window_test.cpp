@@ -463,7 +463,7 @@ TEST_F(E2eWindowTest, E2eScreenOfATi86AfterAReceiveIsOnTheClipboard) {
   ExpectIdle();
 }
 
-// ---- The demo (docs/demo.md): one calculator at its prompt for every step, set up as
+// ---- The demo (the README's walk-through): one calculator at its prompt for every step, set up as
 // scripts/demo.sh sets it up
 
 TEST_F(E2eWindowTest, E2eDemoWalkThrough) {
