@@ -60,33 +60,36 @@ class CalculatorBehaviourTest : public TransferTest {
   }
 };
 
-TEST_F(CalculatorBehaviourTest, ASkippedVariableIsLeftOutAndTheRestOfTheGroupFollows) {
-  struct Case {
-    uint8_t code;
-    const char* told;
-  };
-  for (const Case c : {Case{kRefusalSkip, "The calculator skipped B."},
-                       Case{kRefusalMemory, "The calculator has no memory left for B; it was skipped."}}) {
-    SCOPED_TRACE(c.told);
-    CalcOptions options;
-    options.refuse = {{"B", c.code}};
-    StartWith(86, {}, options);
-    WriteGroup();
-    ui.ExpectProgramBox(c.told, "Linkpad", MB_OK);
+struct SkipCase {
+  uint8_t code;
+  const char* told;
+};
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.told; }
 
-    Pick("abc.86g");
-    ExpectIdle();
-    EXPECT_EQ(ui.ScriptLeft(), 0u);
-    EXPECT_THAT(Names(*calc, CalcMemory()), ElementsAre("A", "C"));
-    EXPECT_EQ(CountFromPc(VAR), 3);
-    EXPECT_EQ(CountFromPc(DATA), 2);
-    EXPECT_EQ(CountFromPc(EOT), 1);
-    EXPECT_THAT(Findings(), ElementsAre());
-    EXPECT_STREQ(dlg->Refusals.c_str(), c.told);
-    TearDown();
-    SetUp();
-  }
+class CalculatorSkipTest : public CalculatorBehaviourTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(CalculatorSkipTest, ASkippedVariableIsLeftOutAndTheRestOfTheGroupFollows) {
+  CalcOptions options;
+  options.refuse = {{"B", GetParam().code}};
+  StartWith(86, {}, options);
+  WriteGroup();
+  ui.ExpectProgramBox(GetParam().told, "Linkpad", MB_OK);
+
+  Pick("abc.86g");
+  ExpectIdle();
+  EXPECT_EQ(ui.ScriptLeft(), 0u);
+  EXPECT_THAT(Names(*calc, CalcMemory()), ElementsAre("A", "C"));
+  EXPECT_EQ(CountFromPc(VAR), 3);
+  EXPECT_EQ(CountFromPc(DATA), 2);
+  EXPECT_EQ(CountFromPc(EOT), 1);
+  EXPECT_THAT(Findings(), ElementsAre());
+  EXPECT_STREQ(dlg->Refusals.c_str(), GetParam().told);
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, CalculatorSkipTest,
+                         ::testing::Values(SkipCase{kRefusalSkip, "The calculator skipped B."},
+                                           SkipCase{kRefusalMemory,
+                                                    "The calculator has no memory left for B; it was skipped."}));
 
 TEST_F(CalculatorBehaviourTest, ACancelEndsTheFileWithoutEot) {
   CalcOptions options;
@@ -123,34 +126,36 @@ TEST_F(CalculatorBehaviourTest, SendModeGoesOnAfterACancel) {
   EXPECT_THAT(Findings(), ElementsAre());
 }
 
-TEST_F(CalculatorBehaviourTest, Ti86BackupsTravelInFourSectionsOrThree) {
-  for (const VarEntry& backup : {Ti86Backup(300, 200, 100, 50), Ti86Backup(300, 200, 0, 50)}) {
-    SCOPED_TRACE(testing::Message() << backup.blocks.size() << " sections");
-    // Sent from a file of the TI-86.
-    StartWith(86);
-    WriteFile("mem.86b", BuildVarFile(6, {backup}));
-    Pick("mem.86b");
-    ExpectIdle();
-    ASSERT_EQ(CalcMemory().size(), 1u);
-    EXPECT_EQ(CalcMemory()[0].blocks, backup.blocks);
-    EXPECT_EQ(CountFromPc(DATA), static_cast<int>(backup.blocks.size()));
-    EXPECT_EQ(CountFromPc(EOT), 0);
-    EXPECT_THAT(Findings(), ElementsAre());
-    TearDown();
-    SetUp();
+class CalculatorTi86BackupTest : public CalculatorBehaviourTest, public ::testing::WithParamInterface<VarEntry> {};
 
-    // Received from the calculator: the file holds what travelled, from offset 55 on.
-    StartWith(86, {ToVariable(backup)});
-    auto sent = calc_thread->Post([](VirtualCalculator& c) { return c.SendBackup(); });
-    ASSERT_TRUE(ui.Click(*dlg, ID_RECV));
-    const Outcome o = Wait(sent);
-    EXPECT_TRUE(o.ok) << o.error;
-    ExpectIdle();
-    EXPECT_EQ(FileBytes(work + "/Backup.86B"), BuildVarFile(6, {backup}));
-    TearDown();
-    SetUp();
-  }
+TEST_P(CalculatorTi86BackupTest, IsSentInItsSections) {
+  const VarEntry& backup = GetParam();
+  StartWith(86);
+  WriteFile("mem.86b", BuildVarFile(6, {backup}));
+  Pick("mem.86b");
+  ExpectIdle();
+  ASSERT_EQ(CalcMemory().size(), 1u);
+  EXPECT_EQ(CalcMemory()[0].blocks, backup.blocks);
+  EXPECT_EQ(CountFromPc(DATA), static_cast<int>(backup.blocks.size()));
+  EXPECT_EQ(CountFromPc(EOT), 0);
+  EXPECT_THAT(Findings(), ElementsAre());
 }
+
+// The file holds what travelled, from offset 55 on.
+TEST_P(CalculatorTi86BackupTest, IsReceivedInItsSections) {
+  const VarEntry& backup = GetParam();
+  StartWith(86, {ToVariable(backup)});
+  auto sent = calc_thread->Post([](VirtualCalculator& c) { return c.SendBackup(); });
+  ASSERT_TRUE(ui.Click(*dlg, ID_RECV));
+  const Outcome o = Wait(sent);
+  EXPECT_TRUE(o.ok) << o.error;
+  ExpectIdle();
+  EXPECT_EQ(FileBytes(work + "/Backup.86B"), BuildVarFile(6, {backup}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, CalculatorTi86BackupTest,
+                         ::testing::Values(Ti86Backup(300, 200, 100, 50), Ti86Backup(300, 200, 0, 50)),
+                         [](const auto& info) { return std::to_string(info.param.blocks.size()) + "Sections"; });
 
 TEST_F(CalculatorBehaviourTest, ATi85BackupGoesAsThreeSectionsThenEot) {
   StartWith(85);
