@@ -38,31 +38,14 @@ void Quiet(QtBackend& backend) {
 void BM_SendBackup_Qt(benchmark::State& state) {
   QtBackend backend;
   Quiet(backend);
-  TransferRig rig;
-  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
-  for (auto _ : state) {
-    if (!rig.Send()) return state.SkipWithError("the send failed");
-    state.PauseTiming();
-    const bool served = rig.AwaitCalc();
-    state.ResumeTiming();
-    if (!served) return state.SkipWithError("the calculator found fault with the send");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+  SendLoop(state);
 }
 BENCHMARK(BM_SendBackup_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReceiveBackup_Qt(benchmark::State& state) {
   QtBackend backend;
   Quiet(backend);
-  TransferRig rig;
-  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
-  for (auto _ : state) {
-    if (!rig.Receive()) return state.SkipWithError("the receive failed");
-    state.PauseTiming();
-    rig.RemoveReceived();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+  ReceiveLoop(state);
 }
 BENCHMARK(BM_ReceiveBackup_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,30 +13,13 @@ namespace {
 
 void BM_SendBackup(benchmark::State& state) {
   HeadlessBackend backend;
-  TransferRig rig;
-  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
-  for (auto _ : state) {
-    if (!rig.Send()) return state.SkipWithError("the send failed");
-    state.PauseTiming();
-    const bool served = rig.AwaitCalc();
-    state.ResumeTiming();
-    if (!served) return state.SkipWithError("the calculator found fault with the send");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+  SendLoop(state);
 }
 BENCHMARK(BM_SendBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReceiveBackup(benchmark::State& state) {
   HeadlessBackend backend;
-  TransferRig rig;
-  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
-  for (auto _ : state) {
-    if (!rig.Receive()) return state.SkipWithError("the receive failed");
-    state.PauseTiming();
-    rig.RemoveReceived();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+  ReceiveLoop(state);
 }
 BENCHMARK(BM_ReceiveBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,11 +6,9 @@
 //
 // The file is the backup of the samples named backup.86b: 9096 bytes, three sections of 2225,
 // 6579 and 218 bytes. Its signature and layout are a TI-85's, so the calculator is a TI-85 and the
-// PC speaks to it with machine byte 0x05.
-//
-// After a backup it has received, the TI-85 waits for an EOT that a single send never sends; the
-// calculator is lenient and gives up on it after a short wait, outside the timed part (AwaitCalc).
+// PC speaks to it with machine byte 0x05; after the backup it sends the TI-85's EOT.
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,7 +38,7 @@ inline constexpr const char* kReceivedName = "Backup.85B";
 class TransferRig {
  public:
   // Needs a window backend installed. Leaves the current directory in a directory of its own.
-  TransferRig() : calc_(*CalcModel::Of(85), cable_.End(CableEnd::kCalc), Options()) {
+  TransferRig() : calc_(*CalcModel::Of(85), cable_.End(CableEnd::kCalc)) {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/linkpad-bench-XXXXXX";
     if (!::mkdtemp(tmpl)) {
@@ -123,13 +121,6 @@ class TransferRig {
   void RemoveReceived() { std::filesystem::remove(kReceivedName); }
 
  private:
-  static CalcOptions Options() {
-    CalcOptions o;
-    o.strict = false;
-    o.timeout = std::chrono::milliseconds(100);
-    return o;
-  }
-
   MemoryCable cable_;
   VirtualCalculator calc_;
   std::unique_ptr<CalcThread> thread_;
@@ -140,5 +131,32 @@ class TransferRig {
   char path_[80];
   std::unique_ptr<TTDlg> dlg_;
 };
+
+// A whole single send of the backup a run; the calculator's end of it is not timed.
+inline void SendLoop(benchmark::State& state) {
+  TransferRig rig;
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  for (auto _ : state) {
+    if (!rig.Send()) return state.SkipWithError("the send failed");
+    state.PauseTiming();
+    const bool served = rig.AwaitCalc();
+    state.ResumeTiming();
+    if (!served) return state.SkipWithError("the calculator found fault with the send");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+}
+
+// A whole receive of the backup a run.
+inline void ReceiveLoop(benchmark::State& state) {
+  TransferRig rig;
+  if (!rig.error.empty()) return state.SkipWithError(rig.error.c_str());
+  for (auto _ : state) {
+    if (!rig.Receive()) return state.SkipWithError("the receive failed");
+    state.PauseTiming();
+    rig.RemoveReceived();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.file_bytes()));
+}
 
 }  // namespace lp::bench
