@@ -95,6 +95,22 @@ TEST_F(TransferScreenTest, Ti86ScreenAfterAReceive) {
   EXPECT_THAT(Findings(), ElementsAre());
 }
 
+// Stopped before the whole picture came, the capture leaves the clipboard as it was.
+TEST_F(TransferScreenTest, AStoppedCaptureLeavesTheClipboardAsItWas) {
+  StartWith(83);
+  CopySample("aa.83n");
+  Pick("aa.83n");
+  Draw();
+  ui.clipboard.reset();
+  const long before = counting.outs;
+  // The request and the head of the reply: 12 bytes of 16 writes each; then half the picture.
+  StopAfterOuts(before + 16 * (12 + 384));
+  ASSERT_TRUE(ui.Click(*dlg, ID_SCREEN));
+  EXPECT_TRUE(stopped());
+  ExpectIdle();
+  EXPECT_FALSE(ui.clipboard.has_value());
+}
+
 TEST_F(TransferScreenTest, RightAfterStartUpTheCalculatorIsUnknown) {
   StartWith(83);
   const long outs = counting.outs;
