@@ -34,6 +34,15 @@ bool CalcByteLink::WaitFor(Ready ready, Duration timeout, const char* what, int 
   }
 }
 
+void CalcByteLink::Move(uint8_t pulls) {
+  if (move_delay_ != Duration::zero()) {
+    const auto until = std::chrono::steady_clock::now() + move_delay_;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+  lines_.Pull(pulls);
+}
+
 bool CalcByteLink::AwaitStart(Duration timeout) {
   cancelled_ = false;
   return WaitFor([](uint8_t p) { return (p & (kPullsA | kPullsB)) != 0; }, timeout,
@@ -46,14 +55,14 @@ bool CalcByteLink::Send(uint8_t byte, Duration first_bit_timeout) {
     // A 1 pulls line A, a 0 line B; the PC acknowledges on the other line.
     const uint8_t own = (byte & 1) ? kPullsA : kPullsB;
     const uint8_t other = own ^ (kPullsA | kPullsB);
-    lines_.Pull(own);
+    Move(own);
     const Duration wait = (bit == 0 && first_bit_timeout != Duration::zero()) ? first_bit_timeout : timeout_;
     if (!WaitFor([other](uint8_t p) { return (p & other) != 0; }, wait,
                  "the PC to acknowledge a bit", bit)) {
       Release();
       return false;
     }
-    lines_.Pull(0);
+    Move(0);
     if (!WaitFor([other](uint8_t p) { return (p & other) == 0; }, timeout_,
                  "the PC to release its acknowledgement", bit)) {
       return false;
@@ -77,13 +86,13 @@ bool CalcByteLink::Receive(uint8_t& byte, Duration first_bit_timeout) {
     const bool one = pulled == kPullsA;
     data = static_cast<uint8_t>((data >> 1) | (one ? 0x80 : 0));
     const uint8_t pc_line = one ? kPullsA : kPullsB;
-    lines_.Pull(one ? kPullsB : kPullsA);
+    Move(one ? kPullsB : kPullsA);
     if (!WaitFor([pc_line](uint8_t p) { return (p & pc_line) == 0; }, timeout_,
                  "the PC to release its line", bit)) {
       Release();
       return false;
     }
-    lines_.Pull(0);
+    Move(0);
   }
   byte = data;
   return true;

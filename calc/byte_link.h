@@ -20,6 +20,9 @@ class CalcByteLink {
   // Every wait ends after this long without the awaited wire state.
   void set_timeout(Duration timeout) { timeout_ = timeout; }
   Duration timeout() const { return timeout_; }
+  // How long the calculator takes before each move on the wires: 0, as fast as it can, or a slow
+  // calculator, which makes the PC wait (and pump) at every step of the handshake.
+  void set_move_delay(Duration delay) { move_delay_ = delay; }
   // A flag that, once set, makes every wait give up at once (the owner shutting down).
   void set_cancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
@@ -47,7 +50,11 @@ class CalcByteLink {
   bool WaitFor(Ready ready, Duration timeout, const char* what, int bit);
 
   CableLines lines_;
+  // Pulls the lines, after the move delay.
+  void Move(uint8_t pulls);
+
   Duration timeout_ = std::chrono::seconds(3);
+  Duration move_delay_ = Duration::zero();
   const std::atomic<bool>* cancel_ = nullptr;
   std::string failure_;
   bool cancelled_ = false;

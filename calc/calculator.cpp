@@ -32,12 +32,14 @@ VirtualCalculator::VirtualCalculator(CalcModel model, CableLines calc_end, CalcO
       refusal_spent_(options_.refuse.size(), false),
       screen_(Screen::TestPicture(model.screen_width, model.number)) {
   bytes_.set_timeout(options_.timeout);
+  bytes_.set_move_delay(options_.move_delay);
 }
 
 void VirtualCalculator::set_options(const CalcOptions& options) {
   options_ = options;
   refusal_spent_.assign(options_.refuse.size(), false);
   bytes_.set_timeout(options_.timeout);
+  bytes_.set_move_delay(options_.move_delay);
 }
 
 const Refusal* VirtualCalculator::TakeRefusal(const Variable& v) {

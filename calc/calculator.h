@@ -42,6 +42,7 @@ struct CalcOptions {
   CalcByteLink::Duration timeout = std::chrono::seconds(3);           // every wait within an exchange
   CalcByteLink::Duration screen_ack_wait = std::chrono::seconds(1);   // for the PC's ACK after the screen
   bool strict = true;
+  CalcByteLink::Duration move_delay{};  // before each move on the wires: a slow calculator
   std::vector<Refusal> refuse;
   std::vector<Corruption> corrupt;
 };

@@ -65,6 +65,9 @@ CalcOptions Brief() {
   CalcOptions o;
   o.timeout = std::chrono::milliseconds(500);  // a stopped PC leaves the calculator waiting
   o.screen_ack_wait = std::chrono::milliseconds(200);
+  // A calculator a little slower than the PC: every wait of the PC takes a pump step, and Stop,
+  // which only a pump step lets in, comes where the row says.
+  o.move_delay = std::chrono::microseconds(10);
   return o;
 }
 
