@@ -1,8 +1,9 @@
 #pragma once
 // Directory listings into the list boxes of a dialog. Paths use "/"; there are no drives.
 //
-// A file list shows the names of the ordinary files that match the spec's file-name part, as they
-// are on disk; a directory list shows "[..]" (not at the root) and each subdirectory as "[name]".
+// A file list shows the names of the ordinary files that match the file-name part of the pattern,
+// as they are on disk; a directory list shows "[..]" (not at the root) and each subdirectory as
+// "[name]".
 // Names beginning with "." are left out. Entries are sorted without regard to case.
 
 #include <string>

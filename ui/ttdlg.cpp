@@ -53,7 +53,7 @@ void TTDlg::SetupWindow() {
   TDialog::SetupWindow();
   SendDlgItemMessage(HWindow, ID_FILENAME, EM_LIMITTEXT, 79, 0);
 
-  // The first listing, of the spec the creator gave; "*.*" when that cannot be listed.
+  // The first listing, of the file pattern the creator gave; "*.*" when that cannot be listed.
   CopyText(PathName, FilePath);
   if (!UpdateListBoxes()) {
     wsprintf(PathName, "*.*");
