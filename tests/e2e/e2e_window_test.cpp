@@ -15,10 +15,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <cstring>
@@ -131,6 +136,74 @@ class CalcProcess {
   bool started_ = false, ended_ = false;
   int status_ = -1;
 };
+
+// Answers the modal windows the program shows, one after another, through their real widgets: the
+// first one that comes up goes to the first step, the next to the second, and so on. One more than
+// there are steps is noted and closed, so that a box nobody expected cannot hold the test.
+class ModalAnswers {
+ public:
+  explicit ModalAnswers(std::vector<std::function<void(QWidget*)>> steps) : steps_(std::move(steps)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+    poll_.start(10);
+  }
+  size_t answered() const { return next_; }
+  const std::vector<std::string>& unexpected() const { return unexpected_; }
+
+ private:
+  void Poll() {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w == last_ || !w->isVisible()) return;
+    last_ = w;
+    if (next_ < steps_.size()) {
+      steps_[next_++](w);
+      return;
+    }
+    std::string what = w->windowTitle().toStdString();
+    if (auto* box = qobject_cast<QMessageBox*>(w)) what += ": " + box->text().toStdString();
+    unexpected_.push_back(what);
+    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->done(IDCANCEL);
+  }
+
+  std::vector<std::function<void(QWidget*)>> steps_;
+  size_t next_ = 0;
+  QPointer<QWidget> last_;
+  std::vector<std::string> unexpected_;
+  QTimer poll_;
+};
+
+// A message box with this title and text, its buttons those of buttons; answer is pressed.
+void Press(QWidget* w, const std::string& title, const std::string& text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton answer) {
+  auto* box = qobject_cast<QMessageBox*>(w);
+  if (!box) {
+    ADD_FAILURE() << "not a message box: " << w->metaObject()->className() << " " << w->windowTitle().toStdString();
+    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->done(IDCANCEL);
+    return;
+  }
+  EXPECT_EQ(box->windowTitle().toStdString(), title);
+  EXPECT_EQ(box->text().toStdString(), text);
+  EXPECT_EQ(box->standardButtons(), buttons);
+  QAbstractButton* button = box->button(answer);
+  if (!button) {
+    ADD_FAILURE() << "the box has no such button";
+    box->done(IDCANCEL);
+    return;
+  }
+  button->click();
+}
+
+// Keys typed into a widget: each character a press and a release, as the keyboard sends them.
+void Type(QWidget* w, const std::string& text) {
+  for (char c : text) {
+    const QString t(QChar::fromLatin1(c));
+    const int key = c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c >= 'A' && c <= 'Z' ? Qt::Key_A + (c - 'A') : c;
+    const Qt::KeyboardModifiers mods = c >= 'A' && c <= 'Z' ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, mods, t);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, t);
+    QApplication::sendEvent(w, &release);
+  }
+}
 
 class E2eWindowTest : public ::testing::Test {
  protected:
@@ -273,6 +346,45 @@ class E2eWindowTest : public ::testing::Test {
     return failure;
   }
 
+  // From here on the message boxes are the real QMessageBox, shown and run modal; the test answers
+  // them through ModalAnswers.
+  void ShowRealBoxes() { backend_.box_answerer = nullptr; }
+
+  // The input dialog (template 32514) that asks for another name when a received file exists:
+  // its title, prompt and edit checked, typed (if not empty) keyed into the edit, then the button
+  // of id pressed. Closed in any case.
+  void AnswerNameDialog(QWidget* w, const std::string& typed, int id) {
+    HWND input = backend_.DialogOf(w);
+    auto* dialog = qobject_cast<QDialog*>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    struct Closer {
+      QPointer<QDialog> d;
+      ~Closer() {
+        if (d && d->isVisible()) d->done(IDCANCEL);
+      }
+    } closer{dialog};
+    ASSERT_NE(input, nullptr) << "not a dialog of ours: " << w->windowTitle().toStdString();
+    EXPECT_EQ(w->windowTitle().toStdString(), "Linkpad");
+    auto* prompt = qobject_cast<QLabel*>(QtBackend::Widget(backend_.GetDlgItem(input, 4091)));
+    auto* edit = qobject_cast<QLineEdit*>(QtBackend::Widget(backend_.GetDlgItem(input, 4090)));
+    auto* ok = qobject_cast<QAbstractButton*>(QtBackend::Widget(backend_.GetDlgItem(input, IDOK)));
+    auto* overwrite = qobject_cast<QAbstractButton*>(QtBackend::Widget(backend_.GetDlgItem(input, IDCANCEL)));
+    ASSERT_TRUE(prompt && edit && ok && overwrite);
+    EXPECT_EQ(prompt->text().toStdString(), "Input File name");
+    EXPECT_EQ(ok->text().toStdString(), "&Ok");
+    EXPECT_EQ(overwrite->text().toStdString(), "&Overwrite");
+    // The name that came, all of it selected, so that typing replaces it.
+    EXPECT_EQ(edit->text().toStdString(), "TVA.82P");
+    EXPECT_EQ(edit->selectedText().toStdString(), "TVA.82P");
+    EXPECT_TRUE(edit->isVisible() && edit->isEnabled());
+    if (!typed.empty()) {
+      Type(edit, typed);
+      EXPECT_EQ(edit->text().toStdString(), typed);
+    }
+    (id == IDOK ? ok : overwrite)->click();
+    EXPECT_FALSE(dialog->isVisible()) << "the button did not close the dialog";
+  }
+
   QtBackend backend_;
   std::vector<std::string> boxes_;
   char file_path_[80];
@@ -398,6 +510,105 @@ TEST_F(E2eWindowTest, E2eReceivesABackup) {
     ExpectSameVariables(work_ / c.file, Sample(c.sample));
     ExpectIdle();
   }
+}
+
+// ---- A received file that exists: the question and the input dialog, through the real Qt boxes
+
+const char kOlderTva[] = "an older TVA.82P, not a variable file\n";
+
+void AnswerOverwriteNo(QWidget* w) {
+  Press(w, "Error", "File 'TVA.82P' exist.\nOverwrite?", QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
+
+TEST_F(E2eWindowTest, E2eAnExistingFileKeptWhenAnotherNameIsTyped) {
+  Open({});
+  std::ofstream(work_ / "TVA.82P") << kOlderTva;
+  ShowRealBoxes();
+  ModalAnswers answers({AnswerOverwriteNo, [&](QWidget* w) { AnswerNameDialog(w, "NEWTVA.82P", IDOK); }});
+  auto calc = ReceiveFrom(Calc("82", {"--send", "TVA", Sample("math.82p")}));
+  ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+  EXPECT_EQ(answers.answered(), 2u);
+  EXPECT_TRUE(answers.unexpected().empty()) << answers.unexpected().front();
+  EXPECT_EQ(ReadText(work_ / "TVA.82P"), kOlderTva);
+  const fs::path file = work_ / "NEWTVA.82P";
+  ASSERT_TRUE(fs::exists(file)) << Listing() << calc->Report();
+  ExpectSound(file);
+  ExpectSameVariables(file, Sample("math.82p"));
+  EXPECT_TRUE(Listed("NEWTVA.82P"));
+  EXPECT_TRUE(Listed("TVA.82P"));
+  ExpectIdle();
+}
+
+// A name typed and then Overwrite pressed: the typed name is dropped, the old file replaced.
+TEST_F(E2eWindowTest, E2eAnExistingFileReplacedWithTheOverwriteButton) {
+  Open({});
+  std::ofstream(work_ / "TVA.82P") << kOlderTva;
+  ShowRealBoxes();
+  ModalAnswers answers({AnswerOverwriteNo, [&](QWidget* w) { AnswerNameDialog(w, "OTHER.82P", IDCANCEL); }});
+  auto calc = ReceiveFrom(Calc("82", {"--send", "TVA", Sample("math.82p")}));
+  ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+  EXPECT_EQ(answers.answered(), 2u);
+  EXPECT_TRUE(answers.unexpected().empty()) << answers.unexpected().front();
+  EXPECT_FALSE(fs::exists(work_ / "OTHER.82P")) << Listing();
+  const fs::path file = work_ / "TVA.82P";
+  ExpectSound(file);
+  ExpectSameVariables(file, Sample("math.82p"));
+  ExpectIdle();
+}
+
+// ---- Stop
+
+// Recieve pressed and nothing comes: Stop ends the wait; nothing is written, and the next Recieve
+// works as the first would have.
+TEST_F(E2eWindowTest, E2eStopWhileRecieveWaitsLeavesTheWindowIdle) {
+  Open({});
+  bool pressed = false;
+  Watched([&] {
+    QTimer::singleShot(300, [&] {
+      EXPECT_EQ(dlg_->Linking, 1) << "the window is not waiting in Recieve";
+      EXPECT_TRUE(Button(ID_STOP)->isEnabled());
+      EXPECT_FALSE(Button(ID_RECV)->isEnabled());
+      pressed = true;
+      Button(ID_STOP)->click();
+    });
+    Button(ID_RECV)->click();
+  });
+  EXPECT_TRUE(pressed);
+  ExpectIdle();
+  EXPECT_TRUE(fs::is_empty(work_)) << Listing();
+
+  auto calc = ReceiveFrom(Calc("82", {"--send", "TVA", Sample("math.82p")}));
+  ASSERT_EQ(calc->Wait(), 0) << calc->Report();
+  ExpectSameVariables(work_ / "TVA.82P", Sample("math.82p"));
+  ExpectIdle();
+}
+
+// ---- A refusal: told in a box after the send, the other variables sent all the same
+
+TEST_F(E2eWindowTest, E2eASkippedVariableIsToldAndTheRestArrives) {
+  Open({"group.82g"});
+  const auto sent = Entries(Sample("group.82g"));
+  ASSERT_EQ(sent.size(), 2u);
+  ShowRealBoxes();
+  ModalAnswers answers({[](QWidget* w) {
+    Press(w, "Linkpad", "The calculator skipped B.", QMessageBox::Ok, QMessageBox::Ok);
+  }});
+  CalcProcess calc(root_, Calc("82", {"--save", saved_.string(), "--refuse", "B:skip", "--serve-once"}));
+  ASSERT_TRUE(calc.started());
+  Watched([&] { DoubleClickFile("group.82g"); });
+  ASSERT_EQ(calc.Wait(), 0) << calc.Report();
+  EXPECT_EQ(answers.answered(), 1u);
+  EXPECT_TRUE(answers.unexpected().empty()) << answers.unexpected().front();
+  std::vector<std::string> saved;
+  for (const auto& e : fs::directory_iterator(saved_)) saved.push_back(e.path().filename().string());
+  ASSERT_EQ(saved.size(), 1u) << calc.Report();
+  const auto a = Entries(saved_ / saved[0]);
+  ASSERT_EQ(a.size(), 1u) << saved[0];
+  EXPECT_EQ(a[0].header, sent[0].header);
+  EXPECT_EQ(a[0].blocks, sent[0].blocks);
+  EXPECT_EQ(calc.Report().find("finding"), std::string::npos) << calc.Report();
+  EXPECT_EQ(Item<QLineEdit>(ID_FILENAME)->text().toStdString(), "The calculator skipped B.");
+  ExpectIdle();
 }
 
 // ---- The screen: on the clipboard, dark pixels black
