@@ -2,7 +2,6 @@
 // current directory, named after the variable. One press serves one transmission: a group of
 // variables closed by the calculator's EOT, or one backup.
 
-#include <cstring>
 #include <string>
 
 #include "link/packets.h"
@@ -12,16 +11,12 @@
 #include "platform/message_box.h"
 #include "platform/wsprintf.h"
 #include "ui/ids.h"
+#include "ui/path_names.h"
 #include "ui/ttdlg.h"
 #include "varfile/format.h"
 #include "varfile/naming.h"
 
 namespace lp {
-namespace {
-
-uint16_t Word(const unsigned char* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-}  // namespace
 
 void TTDlg::IDRecv(TMessage&) {
   DisableI();
@@ -53,7 +48,7 @@ void TTDlg::RecieveFile() {
   chksum = 0;
   GetBytes(Buf, 2);
   if (!Linking) return;  // stopped: what came is filler, not a header
-  const uint16_t header = static_cast<uint16_t>(Buf[0] | Buf[1] << 8);
+  const uint16_t header = ReadWord(Buf);
   if (header > sizeof(Data) - 2) {
     wsprintf(tmp, "The calculator announced a variable header of %d bytes, which no calculator "
              "sends. Nothing was received.", header);
@@ -68,13 +63,12 @@ void TTDlg::RecieveFile() {
   GetBytes(Data + 2, len);
   GetBytes(Buf, 2);
   if (!Linking) return;
-  damaged = Word(Buf) != Checksum(Data + 2, header);
+  damaged = ReadWord(Buf) != Checksum(Data + 2, header);
   flen = header + 2;
   PutPacket(ACK);
 
   const ReceivedName name = NameReceived(pc2ti, {Data, static_cast<size_t>(header) + 2});
-  std::strncpy(fname, name.fileName.c_str(), sizeof(fname) - 1);
-  fname[sizeof(fname) - 1] = '\0';
+  CopyText(fname, name.fileName.c_str());
   if (name.backup) {
     parts = static_cast<int16_t>(DataBlockCount(pc2ti, {Data + 2, header}));
     backup = 1;
@@ -132,7 +126,7 @@ void TTDlg::RecieveFile() {
 // block, through Data in pieces when it does not fit; adds it to flen and chksum. False once Stop
 // has closed the file: nothing is written after it.
 bool TTDlg::ReceiveBlock() {
-  uint16_t left = static_cast<uint16_t>(Buf[2] | Buf[3] << 8);
+  uint16_t left = ReadWord(Buf + 2);
   len = static_cast<int16_t>(left);
   Data[0] = Buf[2];
   Data[1] = Buf[3];
@@ -151,7 +145,7 @@ bool TTDlg::ReceiveBlock() {
     at = 0;
   } while (left > 0);
   GetBytes(Buf, 2);  // the packet's checksum
-  if (Word(Buf) != sum) damaged = true;
+  if (ReadWord(Buf) != sum) damaged = true;
   return Linking != 0;
 }
 
@@ -160,12 +154,10 @@ void TTDlg::AskOverwrite() {
   if (OpenFile(fname, fInfo, OF_EXIST) == HFILE_ERROR) return;
   wsprintf(tmp, "File '%s' exist.\nOverwrite?", fname);
   if (MessageBox(HWindow, tmp, "Error", MB_YESNO) != IDNO) return;
-  std::strncpy(tmp, fname, sizeof(tmp) - 1);
-  tmp[sizeof(tmp) - 1] = '\0';
+  CopyText(tmp, fname);
   TInputDialog input(this, "Linkpad", "Input File name", tmp, 254);
   if (GetApplicationObject()->ExecDialog(&input) == IDOK) {
-    std::strncpy(fname, tmp, sizeof(fname) - 1);
-    fname[sizeof(fname) - 1] = '\0';
+    CopyText(fname, tmp);
   }
 }
 

@@ -80,7 +80,7 @@ void TTDlg::SendFile() {
     if (!Linking) return;  // Stop has closed the file
     const VarEntry& var = check.file.entries[entry];
     _lread(Fd, Data, 2);
-    len = static_cast<int16_t>(Data[0] | Data[1] << 8);
+    len = static_cast<int16_t>(ReadWord(Data));
     // parts is not lowered within a file: every entry after a backup takes as many blocks.
     const int blocks = DataBlockCount(pc2ti, var.header);
     if (blocks > 1) parts = static_cast<int16_t>(blocks);
@@ -99,7 +99,7 @@ void TTDlg::SendFile() {
       }
       for (i = 0; i < parts; ++i) {
         _lread(Fd, Data, 2);
-        _llseek(Fd, Data[0] | Data[1] << 8, 1);
+        _llseek(Fd, ReadWord(Data), 1);
       }
       continue;
     }
@@ -110,7 +110,7 @@ void TTDlg::SendFile() {
     for (i = 0; i < parts; ++i) {
       if (!Linking) return;
       _lread(Fd, Data, 2);
-      len = static_cast<int16_t>(Data[0] | Data[1] << 8);
+      len = static_cast<int16_t>(ReadWord(Data));
       if (!SendBlock(DATA)) return;
       GetBytes(Buf, 4);
     }
@@ -139,7 +139,7 @@ void TTDlg::NoteRefusal(uint8_t reason, const VarEntry& var) {
 // all. False once Stop has closed the file.
 bool TTDlg::SendBlock(uint8_t command) {
   constexpr uint16_t kPiece = sizeof(Data) - 4;
-  uint16_t left = static_cast<uint16_t>(Data[0] | Data[1] << 8);
+  uint16_t left = ReadWord(Data);
   if (!Linking) return false;
   Put82(pc2ti);
   Put82(command);

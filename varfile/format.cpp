@@ -60,8 +60,6 @@ std::vector<uint8_t> BuildVarFile(uint8_t pc2ti, const std::vector<VarEntry>& en
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // Walks the data section [kFixedPartSize, end) of bytes.
 class EntryReader {
  public:
@@ -95,7 +93,7 @@ class EntryReader {
     if (end_ - pos < 2) {
       return Fail(pos, what + ": length word runs past the end of the data section at " + std::to_string(end_));
     }
-    uint16_t n = Word(&bytes_[pos]);
+    uint16_t n = ReadWord(&bytes_[pos]);
     if (end_ - pos - 2 < n) {
       return Fail(pos, what + ": " + std::to_string(n) + " bytes run past the end of the data section at " +
                            std::to_string(end_) + " (" + std::to_string(end_ - pos - 2) + " left)");
@@ -135,14 +133,14 @@ VarFileRead ReadVarFile(std::span<const uint8_t> bytes) {
     result.errorOffset = bytes.size();
     return result;
   }
-  f.storedLength = Word(&bytes[kLengthOffset]);
+  f.storedLength = ReadWord(&bytes[kLengthOffset]);
   if (bytes.size() < kFixedPartSize + kChecksumSize) {
     result.error = "at offset " + std::to_string(kFixedPartSize) + ": the file checksum is missing";
     result.errorOffset = kFixedPartSize;
     return result;
   }
   size_t end = bytes.size() - kChecksumSize;
-  f.storedChecksum = Word(&bytes[end]);
+  f.storedChecksum = ReadWord(&bytes[end]);
   f.computedChecksum = Checksum(bytes.data() + kFixedPartSize, end - kFixedPartSize);
   EntryReader(bytes, end, result).Run();
   return result;

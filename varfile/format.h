@@ -62,6 +62,8 @@ void FillFixedPart(uint8_t pc2ti, uint16_t length, uint8_t out[kFixedPartSize]);
 
 // value, low byte first: the patched data-section length (at kLengthOffset) and the checksum.
 void FillWord(uint16_t value, uint8_t out[2]);
+// The word at p, low byte first: a length word or a checksum, in a file or in a packet.
+constexpr uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // A header block or data block: the length word of n, then the n bytes. Returns n + 2, the bytes
 // written to out.
